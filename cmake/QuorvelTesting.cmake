@@ -1,0 +1,56 @@
+# Test helpers shared by every subsystem.
+#
+# quorvel_add_test(<name> SOURCES <files...> LIBS <targets...> [WINDOWS_ONLY] [NATIVE_ONLY])
+#   Native: a GoogleTest program whose cases are registered one by one with CTest.
+#   Windows: the same program built as a Windows executable; CTest runs it whole under
+#   Wine (through the cross-compiling emulator) and it leaves GoogleTest XML in
+#   ${CMAKE_BINARY_DIR}/test-results for the summary.
+enable_testing()
+include(GoogleTest)
+
+if(WIN32)
+    # Debian's googletest sources, built with the cross compiler.
+    if(NOT TARGET gtest)
+        set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+    set(QUORVEL_GTEST_LIBS gtest gmock)
+else()
+    find_package(GTest REQUIRED)
+    set(QUORVEL_GTEST_LIBS GTest::gtest GTest::gmock)
+endif()
+
+set(QUORVEL_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
+file(MAKE_DIRECTORY ${QUORVEL_TEST_RESULTS})
+
+function(quorvel_add_test name)
+    cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;CUSTOM_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(T_WINDOWS_ONLY AND NOT WIN32)
+        return()
+    endif()
+    if(T_NATIVE_ONLY AND WIN32)
+        return()
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    if(T_CUSTOM_MAIN)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} ${QUORVEL_GTEST_LIBS})
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} ${QUORVEL_GTEST_LIBS} $<IF:$<BOOL:${WIN32}>,gtest_main,GTest::gtest_main>)
+    endif()
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               QUORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(WIN32)
+        add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${QUORVEL_TEST_RESULTS}/${name}.xml
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    else()
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                             PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()

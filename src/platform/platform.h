@@ -1,0 +1,111 @@
+// The platform seam: every operation that the portable code needs from the operating system.
+//
+// Two implementations exist and one is chosen at link time:
+//   platform/win32/  the real Windows API (links as quorvel_platform_win32)
+//   platform/sim/    a simulated desktop with a virtual clock (links as quorvel_platform_sim)
+//
+// Only portable types cross this seam. Results that the program never examines are still
+// returned where the underlying call has one, so tests can look at them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A top-level window, as an opaque number; 0 names no window.
+using WindowHandle = std::uintptr_t;
+constexpr WindowHandle kNoWindow = 0;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Screen rectangle; right and bottom are exclusive, as the window manager reports them.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Colour of a screen pixel laid out as 0x00BBGGRR, or this marker when it cannot be read.
+constexpr std::uint32_t kInvalidColor = 0xFFFFFFFFu;
+
+// Flags of one mouse button event (the values mouse_event takes).
+constexpr std::uint32_t kMouseLeftDown = 0x0002;
+constexpr std::uint32_t kMouseLeftUp = 0x0004;
+constexpr std::uint32_t kMouseRightDown = 0x0008;
+constexpr std::uint32_t kMouseRightUp = 0x0010;
+
+// The flags the session resizes the game window with: no move, no Z-order change, no owner Z-order change.
+constexpr unsigned kSizeOnlyFlags = 0x0206;
+
+// --- Windows -----------------------------------------------------------------------------------
+
+// A top-level window whose title is exactly `title` (no window class), or kNoWindow.
+WindowHandle FindTopLevelWindow(const std::wstring& title);
+
+// The window's outer rectangle in screen coordinates, frame and title bar included.
+// An invalid handle gives an empty rectangle (all zero).
+Rect GetWindowRect(WindowHandle window);
+
+// Sets the window's outer size with flags 0x0206: the window keeps its place and its stacking.
+bool SetWindowSize(WindowHandle window, int width, int height);
+
+// Brings the window to the foreground so that it receives the keyboard input.
+bool BringToForeground(WindowHandle window);
+
+// --- Pointer and input -------------------------------------------------------------------------
+
+Point GetPointerPosition();
+bool SetPointerPosition(int x, int y);
+
+// One keyboard event as SendInput sends it: virtual-key code alone (scan code 0), press or release.
+void SendKeyEvent(std::uint16_t virtualKey, bool release);
+
+// One mouse button event as mouse_event takes it. dx and dy ride along but move nothing:
+// neither the move nor the absolute flag is ever set, so the button acts where the pointer is.
+void SendMouseButtonEvent(std::uint32_t flags, int dx, int dy);
+
+// Asynchronous key state: the high bit (0x8000) is set while the key is down.
+std::int16_t GetAsyncKeyState(int virtualKey);
+
+// --- Screen ------------------------------------------------------------------------------------
+
+// One screen pixel as 0x00BBGGRR, or kInvalidColor.
+std::uint32_t GetScreenPixel(int x, int y);
+
+// Copies what is visible on the screen under the window's outer rectangle (other windows
+// included, never the pointer), saves it through the platform's BMP encoder to `path`
+// and hands the bitmap to the clipboard. Nothing is reported: callers read the file back.
+void CaptureWindowToBmp(WindowHandle window, const std::wstring& path);
+
+// --- Time and chance ---------------------------------------------------------------------------
+
+// Blocks the calling thread for `milliseconds`.
+void Sleep(std::uint32_t milliseconds);
+
+// Milliseconds since the process started (a steady clock, never processor time).
+std::int64_t Clock();
+
+// The classic Windows runtime generator: seed 1, never reseeded, values 0 to 32767.
+// The same sequence on every platform and shared by every thread of the process.
+int Rand();
+
+// --- Network and commands ----------------------------------------------------------------------
+
+// Fetches `url` into the file `path`. True when the platform call succeeded; the content must
+// still be checked (an HTTP error page can arrive as a "successful" download).
+bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path);
+
+// Runs `command` through the command interpreter and returns its result.
+int RunCommand(const std::string& command);
+
+}  // namespace platform

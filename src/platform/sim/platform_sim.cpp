@@ -1,0 +1,29 @@
+// The platform seam on the simulated desktop: every call goes to sim::Desktop.
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+
+namespace platform {
+
+WindowHandle FindTopLevelWindow(const std::wstring& title) { return sim::Desktop::Get().Find(title); }
+Rect GetWindowRect(WindowHandle window) { return sim::Desktop::Get().WindowRect(window); }
+bool SetWindowSize(WindowHandle window, int width, int height) {
+    return sim::Desktop::Get().SetSize(window, width, height);
+}
+bool BringToForeground(WindowHandle window) { return sim::Desktop::Get().BringToForeground(window); }
+Point GetPointerPosition() { return sim::Desktop::Get().ReadPointer(); }
+bool SetPointerPosition(int x, int y) { return sim::Desktop::Get().PlacePointer(x, y); }
+void SendKeyEvent(std::uint16_t virtualKey, bool release) { sim::Desktop::Get().InjectKey(virtualKey, release); }
+void SendMouseButtonEvent(std::uint32_t flags, int dx, int dy) {
+    sim::Desktop::Get().InjectMouseButton(flags, dx, dy);
+}
+std::int16_t GetAsyncKeyState(int virtualKey) { return sim::Desktop::Get().AsyncKeyState(virtualKey); }
+std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
+void CaptureWindowToBmp(WindowHandle window, const std::wstring& path) { sim::Desktop::Get().Capture(window, path); }
+void Sleep(std::uint32_t milliseconds) { sim::Desktop::Get().Advance(milliseconds); }
+std::int64_t Clock() { return sim::Desktop::Get().Now(); }
+bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path) {
+    return sim::Desktop::Get().Download(url, path);
+}
+int RunCommand(const std::string& command) { return sim::Desktop::Get().Run(command); }
+
+}  // namespace platform

@@ -1,0 +1,470 @@
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/rand_state.h"
+
+namespace sim {
+
+// --- Surface -------------------------------------------------------------------------------------
+
+Surface::Surface(int width, int height, std::uint32_t fill)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<size_t>(width_) * height_, fill) {}
+
+void Surface::Fill(std::uint32_t c) {
+    std::fill(pixels_.begin(), pixels_.end(), c);
+}
+
+void Surface::FillRect(const Rect& r, std::uint32_t c) {
+    const int x0 = std::max(r.left, 0), x1 = std::min(r.right, width_);
+    const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, height_);
+    for (int y = y0; y < y1; ++y) {
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x0, std::max(x1 - x0, 0), c);
+    }
+}
+
+void Surface::Blit(const Surface& src, int x, int y) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + src.width_, width_);
+    const int y0 = std::max(y, 0), y1 = std::min(y + src.height_, height_);
+    if (x1 <= x0) return;
+    for (int row = y0; row < y1; ++row) {
+        const auto* from = src.pixels_.data() + static_cast<size_t>(row - y) * src.width_ + (x0 - x);
+        std::copy_n(from, x1 - x0, pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x0);
+    }
+}
+
+// --- Desktop -------------------------------------------------------------------------------------
+
+Desktop& Desktop::Get() {
+    static Desktop desktop;
+    return desktop;
+}
+
+void Desktop::Reset(int screenWidth, int screenHeight) {
+    std::lock_guard lock(mutex_);
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+    windows_.clear();
+    foreground_ = 0;
+    now_ = 0;
+    pointer_ = {};
+    pointerClip_.reset();
+    pointerHook_ = nullptr;
+    pointerReadHook_ = nullptr;
+    std::memset(keyInjected_, 0, sizeof keyInjected_);
+    std::memset(keyUser_, 0, sizeof keyUser_);
+    events_.clear();
+    clipboard_.reset();
+    clipboardSequence_ = 0;
+    captureCount_ = 0;
+    captureCost_ = 1;
+    commands_.clear();
+    downloadHandler_ = nullptr;
+    platform::ResetRandForTesting();
+}
+
+const Desktop::Window* Desktop::FindWindowLocked(WindowHandle h) const {
+    for (const auto& w : windows_) {
+        if (w.handle == h) return &w;
+    }
+    return nullptr;
+}
+
+Desktop::Window* Desktop::FindWindowLocked(WindowHandle h) {
+    return const_cast<Window*>(static_cast<const Desktop*>(this)->FindWindowLocked(h));
+}
+
+WindowState Desktop::StateLocked(const Window& w) const {
+    WindowState s;
+    s.handle = w.handle;
+    s.outer = w.outer;
+    s.clientOffset = w.clientOffset;
+    s.pointer = {pointer_.x - w.outer.left, pointer_.y - w.outer.top};
+    s.now = now_;
+    s.foreground = (foreground_ == w.handle);
+    return s;
+}
+
+WindowHandle Desktop::AddWindow(const std::wstring& title, const Rect& outer, Point clientOffset,
+                                std::shared_ptr<WindowContent> content) {
+    std::lock_guard lock(mutex_);
+    const WindowHandle h = nextHandle_++;
+    windows_.push_back({h, title, outer, clientOffset, std::move(content)});
+    return h;
+}
+
+void Desktop::RemoveWindow(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(windows_, [&](const Window& w) { return w.handle == window; });
+    if (foreground_ == window) foreground_ = 0;
+}
+
+void Desktop::MoveWindow(WindowHandle window, const Rect& outer) {
+    std::lock_guard lock(mutex_);
+    if (auto* w = FindWindowLocked(window)) w->outer = outer;
+}
+
+void Desktop::RaiseWindow(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.handle == window; });
+    if (it == windows_.end()) return;
+    Window moved = std::move(*it);
+    windows_.erase(it);
+    windows_.push_back(std::move(moved));
+}
+
+bool Desktop::IsWindow(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    return FindWindowLocked(window) != nullptr;
+}
+
+WindowHandle Desktop::Foreground() const {
+    std::lock_guard lock(mutex_);
+    return foreground_;
+}
+
+std::optional<WindowState> Desktop::StateOf(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto* w = FindWindowLocked(window);
+    if (!w) return std::nullopt;
+    return StateLocked(*w);
+}
+
+std::int64_t Desktop::Now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void Desktop::Advance(std::uint32_t milliseconds) {
+    std::lock_guard lock(mutex_);
+    now_ += milliseconds;
+    // Contents may add or remove windows while reacting; walk a snapshot of handles.
+    std::vector<WindowHandle> handles;
+    for (const auto& w : windows_) handles.push_back(w.handle);
+    for (WindowHandle h : handles) {
+        if (const auto* w = FindWindowLocked(h)) {
+            auto content = w->content;
+            if (content) content->OnTime(StateLocked(*w));
+        }
+    }
+}
+
+Point Desktop::Pointer() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+void Desktop::SetPointerClip(std::optional<Rect> clip) {
+    std::lock_guard lock(mutex_);
+    pointerClip_ = clip;
+}
+
+void Desktop::SetPointerHook(std::function<Point(Point)> hook) {
+    std::lock_guard lock(mutex_);
+    pointerHook_ = std::move(hook);
+}
+
+void Desktop::SetPointerReadHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    pointerReadHook_ = std::move(hook);
+}
+
+Point Desktop::ConfinePointerLocked(Point p) const {
+    p.x = std::clamp(p.x, 0, std::max(screenWidth_ - 1, 0));
+    p.y = std::clamp(p.y, 0, std::max(screenHeight_ - 1, 0));
+    if (pointerClip_) {
+        p.x = std::clamp(p.x, pointerClip_->left, std::max(pointerClip_->right - 1, pointerClip_->left));
+        p.y = std::clamp(p.y, pointerClip_->top, std::max(pointerClip_->bottom - 1, pointerClip_->top));
+    }
+    return p;
+}
+
+void Desktop::UserMovePointer(Point p) {
+    std::lock_guard lock(mutex_);
+    pointer_ = ConfinePointerLocked(p);
+}
+
+void Desktop::SetUserKeyDown(int virtualKey, bool down) {
+    std::lock_guard lock(mutex_);
+    if (virtualKey >= 0 && virtualKey < 256) keyUser_[virtualKey] = down;
+}
+
+std::vector<InjectedEvent> Desktop::Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void Desktop::ClearEvents() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+std::optional<ClipboardBitmap> Desktop::Clipboard() const {
+    std::lock_guard lock(mutex_);
+    return clipboard_;
+}
+
+int Desktop::CaptureCount() const {
+    std::lock_guard lock(mutex_);
+    return captureCount_;
+}
+
+void Desktop::SetCaptureCost(std::uint32_t milliseconds) {
+    std::lock_guard lock(mutex_);
+    captureCost_ = milliseconds;
+}
+
+std::vector<std::string> Desktop::Commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+void Desktop::SetDownloadHandler(std::function<bool(const std::wstring&, const std::wstring&)> handler) {
+    std::lock_guard lock(mutex_);
+    downloadHandler_ = std::move(handler);
+}
+
+int Desktop::ScreenWidth() const {
+    std::lock_guard lock(mutex_);
+    return screenWidth_;
+}
+
+int Desktop::ScreenHeight() const {
+    std::lock_guard lock(mutex_);
+    return screenHeight_;
+}
+
+Surface Desktop::Compose(const Rect& area) const {
+    std::lock_guard lock(mutex_);
+    return ComposeLocked(area);
+}
+
+Surface Desktop::ComposeLocked(const Rect& area) const {
+    Surface out(area.Width(), area.Height(), 0);
+    // The desktop background covers the screen; beyond it the copy stays black.
+    out.FillRect({-area.left, -area.top, screenWidth_ - area.left, screenHeight_ - area.top}, kBackground);
+    for (const auto& w : windows_) {
+        const Rect& r = w.outer;
+        if (r.Empty() || r.right <= area.left || r.left >= area.right || r.bottom <= area.top || r.top >= area.bottom) {
+            continue;
+        }
+        Surface win(r.Width(), r.Height(), kFrameColor);
+        win.FillRect({w.clientOffset.x, 1, r.Width() - w.clientOffset.x, w.clientOffset.y - 1}, kTitleColor);
+        if (w.content) w.content->Paint(win, StateLocked(w));
+        // Only the part of the window that lies on the screen is visible.
+        const int x0 = std::max({r.left, 0, area.left}), x1 = std::min({r.right, screenWidth_, area.right});
+        const int y0 = std::max({r.top, 0, area.top}), y1 = std::min({r.bottom, screenHeight_, area.bottom});
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) out.Set(x - area.left, y - area.top, win.Get(x - r.left, y - r.top));
+        }
+    }
+    return out;
+}
+
+WindowHandle Desktop::Find(const std::wstring& title) const {
+    std::lock_guard lock(mutex_);
+    // Top of the z-order first, as the window manager enumerates.
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->title == title) return it->handle;
+    }
+    return 0;
+}
+
+Rect Desktop::WindowRect(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto* w = FindWindowLocked(window);
+    return w ? w->outer : Rect{};
+}
+
+bool Desktop::SetSize(WindowHandle window, int width, int height) {
+    std::lock_guard lock(mutex_);
+    auto* w = FindWindowLocked(window);
+    if (!w) return false;
+    w->outer.right = w->outer.left + width;
+    w->outer.bottom = w->outer.top + height;
+    return true;
+}
+
+bool Desktop::BringToForeground(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::Foreground;
+    e.target = window;
+    Record(e);
+    if (!FindWindowLocked(window)) return false;
+    foreground_ = window;
+    RaiseWindow(window);
+    return true;
+}
+
+Point Desktop::ReadPointer() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = pointerReadHook_;
+    }
+    if (hook) hook();
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+bool Desktop::PlacePointer(int x, int y) {
+    std::lock_guard lock(mutex_);
+    Point p = ConfinePointerLocked({x, y});
+    if (pointerHook_) p = ConfinePointerLocked(pointerHook_(p));
+    pointer_ = p;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::PointerSet;
+    e.pointer = p;
+    Record(e);
+    return true;
+}
+
+void Desktop::Record(InjectedEvent e) {
+    e.time = now_;
+    if (e.kind != InjectedEvent::Kind::PointerSet) e.pointer = pointer_;
+    events_.push_back(e);
+}
+
+void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
+    std::lock_guard lock(mutex_);
+    if (virtualKey < 256) keyInjected_[virtualKey] = !release;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::Key;
+    e.virtualKey = virtualKey;
+    e.release = release;
+    e.target = foreground_;
+    Record(e);
+    if (const auto* w = FindWindowLocked(foreground_)) {
+        auto content = w->content;
+        if (content) content->OnKey(virtualKey, release, StateLocked(*w));
+    }
+}
+
+void Desktop::InjectMouseButton(std::uint32_t flags, int dx, int dy) {
+    std::lock_guard lock(mutex_);
+    if (flags & platform::kMouseLeftDown) keyInjected_[0x01] = true;
+    if (flags & platform::kMouseLeftUp) keyInjected_[0x01] = false;
+    if (flags & platform::kMouseRightDown) keyInjected_[0x02] = true;
+    if (flags & platform::kMouseRightUp) keyInjected_[0x02] = false;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::MouseButton;
+    e.flags = flags;
+    e.dx = dx;
+    e.dy = dy;
+    e.target = foreground_;
+    Record(e);
+    if (const auto* w = FindWindowLocked(foreground_)) {
+        auto content = w->content;
+        if (content) content->OnMouseButton(flags, StateLocked(*w));
+    }
+}
+
+std::int16_t Desktop::AsyncKeyState(int virtualKey) const {
+    std::lock_guard lock(mutex_);
+    if (virtualKey < 0 || virtualKey >= 256) return 0;
+    return (keyInjected_[virtualKey] || keyUser_[virtualKey]) ? static_cast<std::int16_t>(0x8000) : 0;
+}
+
+std::uint32_t Desktop::ScreenPixel(int x, int y) const {
+    std::lock_guard lock(mutex_);
+    if (x < 0 || y < 0 || x >= screenWidth_ || y >= screenHeight_) return platform::kInvalidColor;
+    return ComposeLocked({x, y, x + 1, y + 1}).Get(0, 0);
+}
+
+void Desktop::Capture(WindowHandle window, const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    const auto* w = FindWindowLocked(window);
+    if (!w || w->outer.Empty()) return;  // nothing to copy: the file and the clipboard stay as they were
+    Surface frame = ComposeLocked(w->outer);
+    ++captureCount_;
+    WriteBmp32(frame, NarrowPath(path));
+    clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};
+    // The capture takes time on a real machine; let the simulated windows live through it.
+    if (captureCost_ > 0) Advance(captureCost_);
+}
+
+bool Desktop::Download(const std::wstring& url, const std::wstring& path) {
+    std::function<bool(const std::wstring&, const std::wstring&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = downloadHandler_;
+    }
+    return handler ? handler(url, path) : false;
+}
+
+int Desktop::Run(const std::string& command) {
+    std::lock_guard lock(mutex_);
+    commands_.push_back(command);
+    return 0;
+}
+
+// --- BMP output ----------------------------------------------------------------------------------
+
+namespace {
+void PutLe(unsigned char* p, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+}  // namespace
+
+bool WriteBmp32(const Surface& image, const std::string& path) {
+    const int w = image.Width(), h = image.Height();
+    const std::uint32_t imageBytes = static_cast<std::uint32_t>(w) * h * 4;
+    unsigned char header[54] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLe(header + 2, 54 + imageBytes, 4);
+    PutLe(header + 10, 54, 4);
+    PutLe(header + 14, 40, 4);
+    PutLe(header + 18, static_cast<std::uint32_t>(w), 4);
+    PutLe(header + 22, static_cast<std::uint32_t>(h), 4);
+    PutLe(header + 26, 1, 2);
+    PutLe(header + 28, 32, 2);
+    PutLe(header + 34, imageBytes, 4);
+    PutLe(header + 38, 3780, 4);  // 96 dpi
+    PutLe(header + 42, 3780, 4);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 4);
+    for (int y = h - 1; ok && y >= 0; --y) {  // bottom-up
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = image.Get(x, y);
+            row[x * 4 + 0] = static_cast<unsigned char>(BlueOf(c));
+            row[x * 4 + 1] = static_cast<unsigned char>(GreenOf(c));
+            row[x * 4 + 2] = static_cast<unsigned char>(RedOf(c));
+            row[x * 4 + 3] = 0;
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string NarrowPath(const std::wstring& path) {
+    std::string out;
+    for (wchar_t wc : path) {
+        const auto c = static_cast<std::uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace sim

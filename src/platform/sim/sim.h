@@ -1,0 +1,217 @@
+// The simulated desktop: the platform seam's second implementation, for fast, repeatable tests.
+//
+// It owns a virtual millisecond clock that only Sleep advances, a virtual screen, top-level
+// windows (title, outer rectangle, client offset, z-order, content that draws them and takes
+// their input), the pointer, key states, the foreground window and the clipboard. Every
+// injected event is recorded with its virtual time so tests can check exact sequences.
+//
+// Screen pixels use the platform's layout 0x00BBGGRR (see Rgb below).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+using platform::Point;
+using platform::Rect;
+using platform::WindowHandle;
+
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r & 0xFF) | (static_cast<std::uint32_t>(g & 0xFF) << 8) |
+           (static_cast<std::uint32_t>(b & 0xFF) << 16);
+}
+constexpr int RedOf(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
+constexpr int GreenOf(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int BlueOf(std::uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// A rectangle of pixels (0x00BBGGRR), row by row from the top.
+class Surface {
+public:
+    Surface() = default;
+    Surface(int width, int height, std::uint32_t fill = 0);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    std::uint32_t Get(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    void Set(int x, int y, std::uint32_t c) {
+        if (Contains(x, y)) pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    }
+    void Fill(std::uint32_t c);
+    // Fills the part of `r` that lies inside the surface.
+    void FillRect(const Rect& r, std::uint32_t c);
+    // Copies `src` with its top-left corner at (x, y), clipped to this surface.
+    void Blit(const Surface& src, int x, int y);
+    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// What a simulated window's content sees when it is asked to draw or to react.
+struct WindowState {
+    WindowHandle handle = 0;
+    Rect outer;             // screen coordinates
+    Point clientOffset;     // client origin relative to the outer corner (frame width, title bar height)
+    Point pointer;          // pointer position in window coordinates (relative to the outer corner)
+    std::int64_t now = 0;   // virtual clock
+    bool foreground = false;
+};
+
+// Draws a simulated window and receives its input. Called with the desktop locked, on the
+// thread that caused the call (a capture, an injected event, a Sleep).
+class WindowContent {
+public:
+    virtual ~WindowContent() = default;
+    // Paints the whole outer window. `surface` is the outer size and already shows a plain frame
+    // and title bar; window coordinates equal surface coordinates.
+    virtual void Paint(Surface& surface, const WindowState& state) = 0;
+    virtual void OnKey(std::uint16_t /*virtualKey*/, bool /*release*/, const WindowState& /*state*/) {}
+    virtual void OnMouseButton(std::uint32_t /*flags*/, const WindowState& /*state*/) {}
+    // The virtual clock moved forward to state.now.
+    virtual void OnTime(const WindowState& /*state*/) {}
+};
+
+struct InjectedEvent {
+    enum class Kind { Key, MouseButton, Foreground, PointerSet };
+    Kind kind = Kind::Key;
+    std::int64_t time = 0;
+    std::uint16_t virtualKey = 0;  // Key
+    bool release = false;          // Key
+    std::uint32_t flags = 0;       // MouseButton
+    int dx = 0, dy = 0;            // MouseButton: the values that rode along
+    Point pointer;                 // pointer position after the event (screen)
+    WindowHandle target = 0;       // Key/MouseButton: the foreground window; Foreground: the window asked for
+};
+
+// A bitmap handed to the simulated clipboard.
+struct ClipboardBitmap {
+    Surface image;
+    int sequence = 0;  // counts every hand-over
+};
+
+class Desktop {
+public:
+    static Desktop& Get();
+
+    // Back to a fresh desktop: no windows, clock 0, pointer at (0, 0), no keys down, empty
+    // clipboard, no events, capture cost 1 ms, the random sequence restarted.
+    void Reset(int screenWidth = 1920, int screenHeight = 1080);
+
+    // --- windows
+    // Adds a window on top of the z-order (not made foreground). Returns its handle.
+    WindowHandle AddWindow(const std::wstring& title, const Rect& outer, Point clientOffset,
+                           std::shared_ptr<WindowContent> content);
+    void RemoveWindow(WindowHandle window);
+    void MoveWindow(WindowHandle window, const Rect& outer);
+    void RaiseWindow(WindowHandle window);
+    bool IsWindow(WindowHandle window) const;
+    WindowHandle Foreground() const;
+    std::optional<WindowState> StateOf(WindowHandle window) const;
+
+    // --- clock
+    std::int64_t Now() const;
+    void Advance(std::uint32_t milliseconds);
+
+    // --- pointer and keys (the user's side)
+    Point Pointer() const;
+    // Where the pointer really goes when anything places it: the screen clamps it, an optional
+    // clip rectangle confines it, and an optional hook may change it further (the user's hand).
+    void SetPointerClip(std::optional<Rect> clip);
+    void SetPointerHook(std::function<Point(Point requested)> hook);
+    // Called on every pointer read, so a test can move the pointer "by hand" mid-operation.
+    void SetPointerReadHook(std::function<void()> hook);
+    void UserMovePointer(Point p);
+    void SetUserKeyDown(int virtualKey, bool down);
+
+    // --- records
+    std::vector<InjectedEvent> Events() const;
+    void ClearEvents();
+    std::optional<ClipboardBitmap> Clipboard() const;
+    int CaptureCount() const;
+    void SetCaptureCost(std::uint32_t milliseconds);
+    std::vector<std::string> Commands() const;
+    void SetDownloadHandler(std::function<bool(const std::wstring& url, const std::wstring& path)> handler);
+
+    // --- screen
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+    // What is visible in `area` (screen coordinates): windows by z-order over the desktop
+    // background, black outside the screen, never the pointer.
+    Surface Compose(const Rect& area) const;
+
+    // --- the seam's operations (platform::* forwards here)
+    WindowHandle Find(const std::wstring& title) const;
+    Rect WindowRect(WindowHandle window) const;
+    bool SetSize(WindowHandle window, int width, int height);
+    bool BringToForeground(WindowHandle window);
+    Point ReadPointer();
+    bool PlacePointer(int x, int y);
+    void InjectKey(std::uint16_t virtualKey, bool release);
+    void InjectMouseButton(std::uint32_t flags, int dx, int dy);
+    std::int16_t AsyncKeyState(int virtualKey) const;
+    std::uint32_t ScreenPixel(int x, int y) const;
+    void Capture(WindowHandle window, const std::wstring& path);
+    bool Download(const std::wstring& url, const std::wstring& path);
+    int Run(const std::string& command);
+
+    static constexpr std::uint32_t kBackground = Rgb(0x20, 0x40, 0x80);
+    static constexpr std::uint32_t kFrameColor = Rgb(0xC0, 0xC0, 0xC0);
+    static constexpr std::uint32_t kTitleColor = Rgb(0x00, 0x50, 0xA0);
+
+private:
+    Desktop() = default;
+    struct Window {
+        WindowHandle handle;
+        std::wstring title;
+        Rect outer;
+        Point clientOffset;
+        std::shared_ptr<WindowContent> content;
+    };
+    const Window* FindWindowLocked(WindowHandle h) const;
+    Window* FindWindowLocked(WindowHandle h);
+    WindowState StateLocked(const Window& w) const;
+    Point ConfinePointerLocked(Point p) const;
+    Surface ComposeLocked(const Rect& area) const;
+    void Record(InjectedEvent e);
+
+    mutable std::recursive_mutex mutex_;
+    int screenWidth_ = 1920;
+    int screenHeight_ = 1080;
+    std::vector<Window> windows_;  // bottom to top
+    WindowHandle nextHandle_ = 0x100;
+    WindowHandle foreground_ = 0;
+    std::int64_t now_ = 0;
+    Point pointer_;
+    std::optional<Rect> pointerClip_;
+    std::function<Point(Point)> pointerHook_;
+    std::function<void()> pointerReadHook_;
+    bool keyInjected_[256] = {};
+    bool keyUser_[256] = {};
+    std::vector<InjectedEvent> events_;
+    std::optional<ClipboardBitmap> clipboard_;
+    int clipboardSequence_ = 0;
+    int captureCount_ = 0;
+    std::uint32_t captureCost_ = 1;
+    std::vector<std::string> commands_;
+    std::function<bool(const std::wstring&, const std::wstring&)> downloadHandler_;
+};
+
+// Writes `image` as an uncompressed 32-bit BMP with a 40-byte information header, bottom-up,
+// the way the Windows encoder writes a screen bitmap. False when the file cannot be written.
+bool WriteBmp32(const Surface& image, const std::string& path);
+
+// File names cross the seam as wide strings; on Linux they are stored as UTF-8.
+std::string NarrowPath(const std::wstring& path);
+
+}  // namespace sim

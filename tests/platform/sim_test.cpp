@@ -1,0 +1,174 @@
+// The simulated desktop behaves like the pieces of Windows the program relies on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+using sim::Desktop;
+using sim::Rgb;
+
+// A window that paints one colour and remembers its input.
+class SolidWindow : public sim::WindowContent {
+public:
+    explicit SolidWindow(std::uint32_t color) : color_(color) {}
+    void Paint(sim::Surface& s, const sim::WindowState& state) override {
+        s.FillRect({state.clientOffset.x, state.clientOffset.y, s.Width() - state.clientOffset.x,
+                    s.Height() - state.clientOffset.x},
+                   color_);
+        s.Set(state.clientOffset.x, state.clientOffset.y, Rgb(1, 2, 3));  // a marker at the client origin
+    }
+    void OnKey(std::uint16_t vk, bool release, const sim::WindowState&) override { keys.push_back({vk, release}); }
+    void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override {
+        buttons.push_back(flags);
+        buttonPointers.push_back(state.pointer);
+    }
+    std::vector<std::pair<std::uint16_t, bool>> keys;
+    std::vector<std::uint32_t> buttons;
+    std::vector<platform::Point> buttonPointers;
+
+private:
+    std::uint32_t color_;
+};
+
+class SimDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override { Desktop::Get().Reset(1280, 1024); }
+    Desktop& desktop = Desktop::Get();
+};
+
+TEST_F(SimDesktopTest, TimeAdvancesOnlyThroughSleep) {
+    EXPECT_EQ(platform::Clock(), 0);
+    platform::GetPointerPosition();
+    platform::GetScreenPixel(5, 5);
+    platform::SendKeyEvent(0x31, false);
+    EXPECT_EQ(platform::Clock(), 0);
+    platform::Sleep(250);
+    EXPECT_EQ(platform::Clock(), 250);
+}
+
+TEST_F(SimDesktopTest, ZOrderDecidesWhatTheScreenShows) {
+    auto lower = std::make_shared<SolidWindow>(Rgb(200, 0, 0));
+    auto upper = std::make_shared<SolidWindow>(Rgb(0, 200, 0));
+    const auto a = desktop.AddWindow(L"Lower", {100, 100, 500, 400}, {8, 31}, lower);
+    desktop.AddWindow(L"Upper", {300, 200, 600, 500}, {8, 31}, upper);
+    EXPECT_EQ(platform::GetScreenPixel(350, 300), Rgb(0, 200, 0));
+    EXPECT_EQ(platform::GetScreenPixel(150, 150), Rgb(200, 0, 0));
+    EXPECT_EQ(platform::GetScreenPixel(50, 50), Desktop::kBackground);
+    EXPECT_EQ(platform::GetScreenPixel(-1, 0), platform::kInvalidColor);
+
+    platform::BringToForeground(a);  // the foreground window comes to the top
+    EXPECT_EQ(platform::GetScreenPixel(350, 300), Rgb(200, 0, 0));
+}
+
+std::vector<unsigned char> ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SimDesktopTest, CaptureShowsCoveringWindowsButNeverThePointer) {
+    auto game = std::make_shared<SolidWindow>(Rgb(10, 20, 30));
+    const auto h = desktop.AddWindow(L"World of Warcraft", {100, 50, 1124, 818}, {8, 31}, game);
+    desktop.AddWindow(L"Cover", {200, 100, 220, 120}, {0, 0}, std::make_shared<SolidWindow>(Rgb(255, 255, 255)));
+    desktop.UserMovePointer({150, 150});
+    desktop.SetCaptureCost(40);
+
+    platform::CaptureWindowToBmp(h, L"sim_capture_test.bmp");
+    EXPECT_EQ(platform::Clock(), 40);
+    ASSERT_EQ(desktop.CaptureCount(), 1);
+    const auto clip = desktop.Clipboard();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->image.Width(), 1024);
+    EXPECT_EQ(clip->image.Height(), 768);
+    EXPECT_EQ(clip->image.Get(8, 31), Rgb(1, 2, 3));           // frame pixel (i, j) is screen (left+i, top+j)
+    EXPECT_EQ(clip->image.Get(50, 100), Rgb(10, 20, 30));      // pointer position shows the window only
+    EXPECT_EQ(clip->image.Get(105, 55), Rgb(255, 255, 255));   // the covering window is in the frame
+
+    // The file: 32 bits per pixel, 40-byte information header, bottom-up rows, B G R order.
+    const auto bytes = ReadAll("sim_capture_test.bmp");
+    ASSERT_EQ(bytes.size(), 54u + 1024u * 768u * 4u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(bytes[14], 40);
+    EXPECT_EQ(bytes[28], 32);
+    const size_t topRowOffset = 54 + static_cast<size_t>(767) * 1024 * 4;
+    const size_t pixel = topRowOffset + 8 * 4 + 0;  // row 31 is 31 rows below the top row
+    const size_t marker = pixel - static_cast<size_t>(31) * 1024 * 4;
+    EXPECT_EQ(bytes[marker + 0], 3);
+    EXPECT_EQ(bytes[marker + 1], 2);
+    EXPECT_EQ(bytes[marker + 2], 1);
+    std::remove("sim_capture_test.bmp");
+}
+
+TEST_F(SimDesktopTest, InvalidWindowGivesEmptyRectangleAndFailedCapture) {
+    EXPECT_EQ(platform::GetWindowRect(0x9999), platform::Rect{});
+    EXPECT_FALSE(platform::SetWindowSize(0x9999, 1024, 768));
+    EXPECT_FALSE(platform::BringToForeground(0x9999));
+    std::remove("sim_no_capture.bmp");
+    platform::CaptureWindowToBmp(0x9999, L"sim_no_capture.bmp");
+    EXPECT_EQ(std::fopen("sim_no_capture.bmp", "rb"), nullptr);
+    EXPECT_FALSE(desktop.Clipboard());
+    EXPECT_EQ(desktop.CaptureCount(), 0);
+}
+
+TEST_F(SimDesktopTest, KeysAndButtonsGoToTheForegroundWindow) {
+    auto a = std::make_shared<SolidWindow>(Rgb(1, 1, 1));
+    auto b = std::make_shared<SolidWindow>(Rgb(2, 2, 2));
+    const auto ha = desktop.AddWindow(L"A", {0, 0, 100, 100}, {8, 31}, a);
+    const auto hb = desktop.AddWindow(L"B", {200, 0, 300, 100}, {8, 31}, b);
+    platform::BringToForeground(ha);
+    platform::SetPointerPosition(250, 50);  // over B, but A has the foreground
+    platform::SendKeyEvent(0x31, false);
+    platform::SendMouseButtonEvent(platform::kMouseRightDown, 7, 9);
+    EXPECT_EQ(platform::GetAsyncKeyState(0x31) & 0x8000, 0x8000);
+    EXPECT_EQ(platform::GetAsyncKeyState(0x02) & 0x8000, 0x8000);
+    platform::SendKeyEvent(0x31, true);
+    EXPECT_EQ(platform::GetAsyncKeyState(0x31), 0);
+    ASSERT_EQ(a->keys.size(), 2u);
+    EXPECT_EQ(a->keys[0], std::make_pair(std::uint16_t{0x31}, false));
+    ASSERT_EQ(a->buttons.size(), 1u);
+    EXPECT_EQ(a->buttonPointers[0], (platform::Point{250, 50}));  // buttons never move the pointer
+    EXPECT_TRUE(b->keys.empty());
+    EXPECT_EQ(platform::GetPointerPosition(), (platform::Point{250, 50}));
+
+    const auto events = desktop.Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[3].kind, sim::InjectedEvent::Kind::MouseButton);
+    EXPECT_EQ(events[3].dx, 7);
+    EXPECT_EQ(events[3].target, ha);
+    (void)hb;
+}
+
+TEST_F(SimDesktopTest, FindByExactTitleAndResizeKeepsPlace) {
+    const auto h = desktop.AddWindow(L"World of Warcraft", {30, 40, 830, 640}, {8, 31},
+                                     std::make_shared<SolidWindow>(0));
+    EXPECT_EQ(platform::FindTopLevelWindow(L"World of Warcraft"), h);
+    EXPECT_EQ(platform::FindTopLevelWindow(L"World of"), 0u);
+    EXPECT_EQ(platform::FindTopLevelWindow(L"world of warcraft"), 0u);
+    EXPECT_TRUE(platform::SetWindowSize(h, 1024, 768));
+    EXPECT_EQ(platform::GetWindowRect(h), (platform::Rect{30, 40, 1054, 808}));
+}
+
+TEST_F(SimDesktopTest, PointerIsConfinedToTheScreenAndClip) {
+    platform::SetPointerPosition(5000, -20);
+    EXPECT_EQ(platform::GetPointerPosition(), (platform::Point{1279, 0}));
+    desktop.SetPointerClip(platform::Rect{100, 100, 200, 200});
+    platform::SetPointerPosition(50, 150);
+    EXPECT_EQ(platform::GetPointerPosition(), (platform::Point{100, 150}));
+}
+
+TEST_F(SimDesktopTest, CommandsAndDownloadsAreRecordedNotRun) {
+    EXPECT_EQ(platform::RunCommand("CLS"), 0);
+    EXPECT_EQ(desktop.Commands(), std::vector<std::string>{"CLS"});
+    EXPECT_FALSE(platform::DownloadUrlToFile(L"https://example.invalid/x", L"x.txt"));
+    desktop.SetDownloadHandler([](const std::wstring& url, const std::wstring&) { return url == L"ok"; });
+    EXPECT_TRUE(platform::DownloadUrlToFile(L"ok", L"x.txt"));
+}
+
+}  // namespace
