@@ -1,0 +1,186 @@
+// The Win32 backend against a real window of another process (run under Wine).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/win_handles.h"
+
+namespace {
+
+// Polls `condition` until it holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::wstring Widen(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Starts the peer window process and ends it when the test is over.
+class PeerWindow {
+public:
+    PeerWindow() {
+        title_ = L"Quorvel Peer " + std::to_wstring(GetCurrentProcessId());
+        logPath_ = "peer_window_" + std::to_string(GetCurrentProcessId()) + ".log";
+        std::remove(logPath_.c_str());
+        std::wstring command = L"platform_peer_window.exe \"" + title_ + L"\" \"" + Widen(logPath_) + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            process_.reset(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    ~PeerWindow() {
+        if (process_) {
+            TerminateProcess(process_.get(), 0);
+            WaitForSingleObject(process_.get(), 5000);
+        }
+        std::remove(logPath_.c_str());
+    }
+    bool started() const { return static_cast<bool>(process_); }
+    const std::wstring& title() const { return title_; }
+    std::string log() const { return ReadText(logPath_); }
+
+private:
+    std::wstring title_;
+    std::string logPath_;
+    win::KernelHandle process_;
+};
+
+class Win32PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(WaitFor([&] { return (window = platform::FindTopLevelWindow(peer.title())) != 0; }))
+            << "the peer window never appeared";
+        platform::BringToForeground(window);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == win::ToHwnd(window); }));
+    }
+    // Screen position of a client point of the peer window.
+    platform::Point ClientToScreenPoint(int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(win::ToHwnd(window), &p);
+        return {p.x, p.y};
+    }
+    PeerWindow peer;
+    platform::WindowHandle window = 0;
+};
+
+TEST_F(Win32PlatformTest, FindsResizesAndForegroundsTheWindow) {
+    EXPECT_EQ(platform::FindTopLevelWindow(peer.title() + L"x"), 0u);
+    const platform::Rect before = platform::GetWindowRect(window);
+    ASSERT_FALSE(before.Empty());
+    EXPECT_TRUE(platform::SetWindowSize(window, 1024, 768));
+    ASSERT_TRUE(WaitFor([&] { return platform::GetWindowRect(window).Width() == 1024; }));
+    const platform::Rect after = platform::GetWindowRect(window);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.Width(), 1024);
+    EXPECT_EQ(after.Height(), 768);
+    EXPECT_EQ(GetForegroundWindow(), win::ToHwnd(window));
+    EXPECT_EQ(platform::GetWindowRect(0x12345678), platform::Rect{});
+}
+
+TEST_F(Win32PlatformTest, PlacesThePointer) {
+    const platform::Point target = ClientToScreenPoint(100, 90);
+    EXPECT_TRUE(platform::SetPointerPosition(target.x, target.y));
+    EXPECT_EQ(platform::GetPointerPosition(), target);
+}
+
+TEST_F(Win32PlatformTest, KeyPressArrivesAtTheWindow) {
+    platform::SendKeyEvent(0x31, false);
+    platform::SendKeyEvent(0x31, true);
+    EXPECT_TRUE(WaitFor([&] { return peer.log().find("KEYUP 49") != std::string::npos; })) << peer.log();
+    EXPECT_NE(peer.log().find("KEYDOWN 49"), std::string::npos);
+}
+
+TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
+    const platform::Point target = ClientToScreenPoint(200, 150);
+    platform::SetPointerPosition(target.x, target.y);
+    platform::SendKeyEvent(VK_SHIFT, false);
+    platform::SendMouseButtonEvent(platform::kMouseRightDown, 0, 0);
+    platform::SendMouseButtonEvent(platform::kMouseRightUp, 0, 0);
+    platform::SendKeyEvent(VK_SHIFT, true);
+    ASSERT_TRUE(WaitFor([&] { return peer.log().find("RBUTTONUP") != std::string::npos; })) << peer.log();
+    const std::string log = peer.log();
+    EXPECT_NE(log.find("RBUTTONDOWN shift=1"), std::string::npos) << log;
+    // The button acted where the pointer stood: client (200, 150) packed as y << 16 | x.
+    EXPECT_NE(log.find("pos=" + std::to_string((150u << 16) | 200u)), std::string::npos) << log;
+}
+
+TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
+    // Keep the pointer away from the marker; it must never show in a capture anyway.
+    const platform::Point marker = ClientToScreenPoint(25, 25);
+    platform::SetPointerPosition(marker.x, marker.y);
+    ASSERT_TRUE(WaitFor([&] { return platform::GetScreenPixel(marker.x, marker.y) == RGB(250, 128, 7); }));
+
+    const std::string file = "win32_capture_test.bmp";
+    std::remove(file.c_str());
+    platform::CaptureWindowToBmp(window, Widen(file));
+    const std::string bytes = ReadText(file);
+    ASSERT_GE(bytes.size(), 54u);
+    ASSERT_EQ(bytes.substr(0, 2), "BM");
+    auto le = [&](size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const std::uint32_t offset = le(10, 4);
+    const int width = static_cast<int>(le(18, 4));
+    const int height = static_cast<int>(le(22, 4));
+    const int bits = static_cast<int>(le(28, 2));
+    const platform::Rect r = platform::GetWindowRect(window);
+    ASSERT_EQ(width, r.Width());
+    ASSERT_EQ(height, r.Height());
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const int wx = marker.x - r.left, wy = marker.y - r.top;  // window coordinates of the marker
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    const size_t at = offset + static_cast<size_t>(height - 1 - wy) * stride + static_cast<size_t>(wx) * (bits / 8);
+    ASSERT_LT(at + 2, bytes.size());
+    EXPECT_EQ(static_cast<unsigned char>(bytes[at + 2]), 250);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[at + 1]), 128);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[at + 0]), 7);
+
+    // The clipboard holds the frame as a bitmap.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    CloseClipboard();
+    std::remove(file.c_str());
+}
+
+TEST_F(Win32PlatformTest, InjectedF2ReadsAsDown) {
+    platform::SendKeyEvent(VK_F2, false);
+    EXPECT_TRUE(WaitFor([] { return (platform::GetAsyncKeyState(VK_F2) & 0x8000) != 0; }));
+    platform::SendKeyEvent(VK_F2, true);
+    EXPECT_TRUE(WaitFor([] { return (platform::GetAsyncKeyState(VK_F2) & 0x8000) == 0; }));
+}
+
+TEST(Win32Clock, CountsFromProcessStartInMilliseconds) {
+    const auto a = platform::Clock();
+    EXPECT_GE(a, 0);
+    platform::Sleep(30);
+    EXPECT_GE(platform::Clock() - a, 25);
+}
+
+}  // namespace
