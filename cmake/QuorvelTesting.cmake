@@ -24,6 +24,12 @@ endif()
 
 set(QUORVEL_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 file(MAKE_DIRECTORY ${QUORVEL_TEST_RESULTS})
+# Windows programs under Wine see the Linux file system as drive Z:.
+if(WIN32)
+    set(QUORVEL_HOST_PREFIX "Z:")
+else()
+    set(QUORVEL_HOST_PREFIX "")
+endif()
 
 function(quorvel_add_test name)
     cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;CUSTOM_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -43,10 +49,10 @@ function(quorvel_add_test name)
         target_link_libraries(${name} PRIVATE ${T_LIBS} ${QUORVEL_GTEST_LIBS} $<IF:$<BOOL:${WIN32}>,gtest_main,GTest::gtest_main>)
     endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_definitions(${name} PRIVATE QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               QUORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_definitions(${name} PRIVATE QUORVEL_SOURCE_DIR="${QUORVEL_HOST_PREFIX}${PROJECT_SOURCE_DIR}"
+                                               QUORVEL_BINARY_DIR="${QUORVEL_HOST_PREFIX}${CMAKE_BINARY_DIR}")
     if(WIN32)
-        add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${QUORVEL_TEST_RESULTS}/${name}.xml
+        add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:Z:${QUORVEL_TEST_RESULTS}/${name}.xml
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()

@@ -1,0 +1,42 @@
+// The fishing session: casts, searches, watches for the bite and catches, cycle after cycle,
+// until its host asks it to stop. It knows its host only through SessionHost, which the main
+// window implements with blocking hand-offs to its own thread and tests implement directly.
+#pragma once
+
+#include <string>
+
+namespace fishing {
+
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    // Read once when the session starts, in this order: the texts of the two bobber-position
+    // boxes, then the wait-time box's text and the Autoloot box.
+    virtual std::wstring BobberXText() = 0;
+    virtual std::wstring BobberYText() = 0;
+    virtual std::wstring WaitTimeText() = 0;
+    virtual bool AutolootChecked() = 0;
+
+    // Read at the start of every fishing cycle (plain integers of the window, no hand-off).
+    virtual int RedColor() = 0;
+    virtual int GreenColor() = 0;
+    virtual int BlueColor() = 0;
+    virtual int Mode() = 0;  // 2 dark (the default), 1 bright
+
+    // Appends text at the end of the log (lines end with "\n").
+    virtual void AppendLog(const std::string& text) = 0;
+
+    // The worker's cancellation flag, set by Stop.
+    virtual bool CancellationPending() = 0;
+
+    // The end steps, called in this order once the loop has seen the request (or a step failed).
+    virtual void ShowNotRunning() = 0;        // Result: red "Not Running"
+    virtual void EnableScreenshotButton() = 0;
+    virtual void EnableStartButton() = 0;
+};
+
+// Runs a whole session on the calling thread; returns after the end steps.
+void RunSession(SessionHost& host);
+
+}  // namespace fishing
