@@ -8,7 +8,6 @@
 
 #include "platform/platform.h"
 
-using HWND_T = platform::WindowHandle;
 
 // Click modes: the button action that follows a pointer move.
 enum ClickMode : int {
@@ -20,19 +19,19 @@ enum ClickMode : int {
     kClickLeftUp = 5,
 };
 
-void PressKey(std::uint16_t key, std::int32_t x, HWND_T hwnd);
-void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t x, HWND_T hwnd);
-void ClickMouse(std::int32_t x, std::int32_t y, HWND_T hwnd);
-void DoubleClickMouse(std::int32_t x, std::int32_t y, HWND_T hwnd);
-void RightClickMouse(std::int32_t x, std::int32_t y, HWND_T hwnd);
-void RightClickMouseAndKey(std::int32_t x, std::int32_t y, std::int32_t z, HWND_T hwnd, std::uint16_t key);
-void ClickDown(std::int32_t x, std::int32_t y, HWND_T hwnd);
-void ClickUp(std::int32_t x, std::int32_t y, HWND_T hwnd);
-void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, HWND_T hwnd);
+void PressKey(std::uint16_t key, std::int32_t x, platform::WindowHandle hwnd);
+void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t x, platform::WindowHandle hwnd);
+void ClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+void DoubleClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+void RightClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+void RightClickMouseAndKey(std::int32_t x, std::int32_t y, std::int32_t z, platform::WindowHandle hwnd, std::uint16_t key);
+void ClickDown(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+void ClickUp(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, platform::WindowHandle hwnd);
 
 // Performs click mode `rmouse` at (x, y); any unknown mode does nothing.
-void PerformClickMode(std::int32_t rmouse, std::int32_t x, std::int32_t y, HWND_T hwnd);
+void PerformClickMode(std::int32_t rmouse, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 
-void SendText(std::string text, HWND_T hwnd);
-void CharacterSelect(std::int32_t x, HWND_T hwnd);
-void Login(std::string username, std::string password, std::int32_t charList, HWND_T hwnd);
+void SendText(std::string text, platform::WindowHandle hwnd);
+void CharacterSelect(std::int32_t x, platform::WindowHandle hwnd);
+void Login(std::string username, std::string password, std::int32_t charList, platform::WindowHandle hwnd);
