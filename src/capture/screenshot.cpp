@@ -1,0 +1,5 @@
+#include "capture/screenshot.h"
+
+void screenshot(platform::WindowHandle hwnd) {
+    platform::CaptureWindowToBmp(hwnd, capture::kFrameFileWide);
+}

@@ -1,0 +1,17 @@
+// Frames of the game window: what the screen shows under its outer rectangle, saved as a BMP file
+// and handed to the clipboard. Every pixel test of the fishing cycle reads the file back.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace capture {
+
+// The last full frame, replaced by every capture (relative to the working directory).
+inline constexpr char kFrameFile[] = "gameImage.bmp";
+inline constexpr wchar_t kFrameFileWide[] = L"gameImage.bmp";
+
+}  // namespace capture
+
+// Captures the window's outer rectangle into "gameImage.bmp" and onto the clipboard.
+// Reports nothing: a failed capture shows only in the pixels that the caller then reads.
+void screenshot(platform::WindowHandle hwnd);

@@ -1,0 +1,80 @@
+#include "fishing/bite.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "capture/screenshot.h"
+#include "fishing/contract.h"
+#include "fishing/search.h"
+#include "input/input.h"
+
+namespace fishing {
+
+bool IsSplashPixel(int red, int green, int blue, int mode) {
+    if (mode == kModeBright) return red >= kBrightMinRed && green >= kBrightMinGreen && blue >= kBrightMinBlue;
+    return red >= kDarkMin && green >= kDarkMin && blue >= kDarkMin;
+}
+
+void grabFish(platform::WindowHandle hwnd, BMP image, bool autoloot, int R, int G, int B, int X, int Y,
+              int fishWaitTime, int mode) {
+    if (!correctFish(hwnd, image, R, G, B, X, Y)) return;
+    std::remove(kMaskedFrameFile);
+    int x = 0, y = 0;
+    const std::int64_t start = platform::Clock();
+    bool splash = checkForSplash(hwnd, mode);
+    while (!splash) {
+        // The timeout is looked at only here, so a watch may end up to one pass after it.
+        const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
+        if (!(elapsedSeconds < static_cast<double>(fishWaitTime))) return;
+        const platform::Point pointer = platform::GetPointerPosition();
+        const platform::Rect window = platform::GetWindowRect(hwnd);
+        x = pointer.x - window.left;
+        y = pointer.y - window.top;
+        whiteImage(hwnd, BMP(), x + kSplashReach, x - kSplashReach, y - kSplashReach, y + kSplashReach);
+        splash = checkForSplash(hwnd, mode);
+    }
+    platform::Sleep(kCatchDelayMs);
+    if (autoloot) {
+        RightClickMouseAndKey(x, y, 0, hwnd, kShiftKey);
+    } else {
+        RightClickMouse(x, y, hwnd);
+    }
+}
+
+void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
+    screenshot(hwnd);
+    image.ReadFromFile(capture::kFrameFile);
+    // Only pixels that exist are blackened; a full 1024 x 768 frame has them all.
+    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
+    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
+    const RGBApixel black{0, 0, 0, 0};
+    for (int i = 0; i <= lastColumn; ++i) {
+        for (int j = 0; j <= lastRow; ++j) {
+            if (i < left || j < top || i > right || j > bottom) image.SetPixel(i, j, black);
+        }
+    }
+    image.WriteToFile(kMaskedFrameFile);
+}
+
+bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
+    if (std::FILE* probe = std::fopen(kMaskedFrameFile, "rb")) {
+        std::fclose(probe);
+    } else {
+        return false;
+    }
+    BMP image;
+    image.ReadFromFile(kMaskedFrameFile);
+    // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
+    // the watched range decide the answer alone (and no out-of-range warnings are written).
+    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
+    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
+    for (int i = 0; i <= lastColumn; ++i) {
+        for (int j = 0; j <= lastRow; ++j) {
+            const RGBApixel p = image.GetPixel(i, j);
+            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace fishing

@@ -1,0 +1,29 @@
+// The bite watch and the catch: once the pointer rests on the bobber, watch a 101 x 101 square
+// around it for the near-white pixels of a splash and right-click when one shows.
+#pragma once
+
+#include "bmp/bmp.h"
+#include "platform/platform.h"
+
+namespace fishing {
+
+// The masked frame: everything outside the square blackened (relative to the working directory).
+inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
+
+// Confirms the pointer is still on the bobber, then watches for the splash for at most
+// fishWaitTime seconds; on a splash waits 950 ms and right-clicks (Shift held with autoloot).
+void grabFish(platform::WindowHandle hwnd, BMP image, bool autoloot, int R, int G, int B, int X, int Y,
+              int fishWaitTime, int mode);
+
+// Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
+// left..right and rows top..bottom, and writes the result as the masked frame file.
+void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
+
+// True when the masked frame file holds a splash pixel of `mode` (1 bright, anything else dark)
+// in columns 0..1022, rows 0..766. False when the file cannot be opened. `hwnd` is not used.
+bool checkForSplash(platform::WindowHandle hwnd, int mode);
+
+// The splash thresholds of one pixel.
+bool IsSplashPixel(int red, int green, int blue, int mode);
+
+}  // namespace fishing

@@ -1,0 +1,70 @@
+// What the fishing cycle passes to the game client and relies on from it. The client is reached
+// only through its top-level window; every fixed coordinate below assumes the outer size set here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace fishing {
+
+inline constexpr wchar_t kGameWindowTitle[] = L"World of Warcraft";
+
+// Outer size, frame and title bar included, set once per session (the window keeps its place).
+inline constexpr int kGameWidth = 1024;
+inline constexpr int kGameHeight = 768;
+
+// Virtual-key codes.
+inline constexpr std::uint16_t kCastKey = 0x31;  // main-row 1
+inline constexpr std::uint16_t kJumpKey = 0x20;  // Space
+inline constexpr std::uint16_t kShiftKey = 16;   // held around the catch click for autoloot
+
+// The cast, as typed text: one press of the main-row 1 key.
+inline constexpr char kCastText[] = "1";
+
+// Jumps come every kJumpMin to kJumpMax cycles (drawn as rand() % kJumpSpan + kJumpMin).
+inline constexpr int kJumpMin = 20;
+inline constexpr int kJumpSpan = 21;
+
+// The scan area in window coordinates: eight rows, kScanRowSpacing apart, swept left to right.
+inline constexpr int kScanLeft = 347;
+inline constexpr int kScanRight = 708;
+inline constexpr int kScanTop = 123;
+inline constexpr int kScanRowCount = 8;
+inline constexpr int kScanRowSpacing = 20;
+inline constexpr int kGlideSteps = 13;
+inline constexpr int kGlideStepDelayMs = 15;
+
+// The bite watch's square reaches this far from the pointer in each direction, bounds included.
+inline constexpr int kSplashReach = 50;
+// The watch masks and searches columns 0..kWatchLastColumn and rows 0..kWatchLastRow.
+inline constexpr int kWatchLastColumn = kGameWidth - 2;
+inline constexpr int kWatchLastRow = kGameHeight - 2;
+
+// Splash modes: the "Dark Mode" box checked (2, the default) or not (1).
+inline constexpr int kModeBright = 1;
+inline constexpr int kModeDark = 2;
+
+// Near-white pixels of a splash.
+inline constexpr int kBrightMinRed = 230;
+inline constexpr int kBrightMinGreen = 230;
+inline constexpr int kBrightMinBlue = 235;
+inline constexpr int kDarkMin = 180;
+
+// Seconds the bite watch waits for a splash unless the user changes it.
+inline constexpr int kDefaultWaitSeconds = 17;
+
+// Pauses of the cycle, in milliseconds.
+inline constexpr std::uint32_t kCatchDelayMs = 950;      // splash seen -> catch click
+inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing cycle
+
+// The window titled exactly "World of Warcraft", or kNoWindow.
+platform::WindowHandle FindGameWindow();
+
+// Sets the outer size to 1024 x 768 without moving or restacking the window.
+bool ResizeGameWindow(platform::WindowHandle hwnd);
+
+// Brings the game window to the foreground so that it receives the synthesised input.
+bool FocusGameWindow(platform::WindowHandle hwnd);
+
+}  // namespace fishing

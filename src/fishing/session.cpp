@@ -1,0 +1,95 @@
+#include "fishing/session.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bmp/bmp.h"
+#include "fishing/bite.h"
+#include "fishing/contract.h"
+#include "fishing/numbers.h"
+#include "fishing/search.h"
+#include "input/input.h"
+
+namespace fishing {
+namespace {
+
+// "H:M:S: " for the time since the session began; hours are not reduced to a day.
+std::string ElapsedPrefix(std::int64_t sessionStart) {
+    const double seconds = static_cast<double>(platform::Clock() - sessionStart) / 1000.0;
+    const double minutes = seconds / 60.0;
+    const auto hours = static_cast<std::int64_t>(minutes / 60.0);
+    const auto wholeMinutes = static_cast<std::int64_t>(minutes) % 60;
+    const auto wholeSeconds = static_cast<std::int64_t>(seconds) % 60;
+    return std::to_string(hours) + ":" + std::to_string(wholeMinutes) + ":" + std::to_string(wholeSeconds) + ": ";
+}
+
+int DrawCycleToJump() {
+    return platform::Rand() % kJumpSpan + kJumpMin;
+}
+
+// Everything between the start of a session and its end steps. Returns when the host asks to
+// stop between two cycles, or at once when a setting cannot be read.
+void RunCycles(SessionHost& host) {
+    BMP scratch;  // stays empty: every search and watch fills a copy of its own
+    const platform::WindowHandle hwnd = FindGameWindow();
+    ResizeGameWindow(hwnd);
+
+    const std::optional<std::int32_t> x = ParseInt32(host.BobberXText());
+    if (!x) return;
+    const std::optional<std::int32_t> y = ParseInt32(host.BobberYText());
+    if (!y) return;
+
+    const std::int64_t sessionStart = platform::Clock();
+    std::int32_t cycle = 0;
+    std::int32_t cycleToJump = DrawCycleToJump();
+    const std::int32_t waitSeconds = ParseInt32OrZero(host.WaitTimeText());
+    const bool autoloot = host.AutolootChecked();
+
+    while (!host.CancellationPending()) {
+        ++cycle;
+        host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
+                       ", Cycle to Jump: " + std::to_string(cycleToJump) + "\n");
+        if (cycle >= cycleToJump) {
+            PressKey(kJumpKey, 1, hwnd);
+            cycle = 0;
+            cycleToJump = DrawCycleToJump();
+            platform::Sleep(static_cast<std::uint32_t>(platform::Rand() % 800 + 900));
+            continue;
+        }
+        SendText(kCastText, hwnd);
+        FocusGameWindow(hwnd);
+        host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
+        {
+            const int red = host.RedColor();
+            const int green = host.GreenColor();
+            const int blue = host.BlueColor();
+            scanForFish(hwnd, scratch, red, green, blue, *x, *y);
+        }
+        {
+            // Read again: the colour picker may still be writing them, and the mode may change.
+            const int red = host.RedColor();
+            const int green = host.GreenColor();
+            const int blue = host.BlueColor();
+            const int mode = host.Mode();
+            grabFish(hwnd, scratch, autoloot, red, green, blue, *x, *y, waitSeconds, mode);
+        }
+        platform::Sleep(kAfterCycleDelayMs);
+    }
+}
+
+}  // namespace
+
+void RunSession(SessionHost& host) {
+    // Whatever ends the cycles, a failed setting or an unexpected error, the window must leave
+    // "Running" behind and let the user start again.
+    try {
+        RunCycles(host);
+    } catch (...) {
+    }
+    host.ShowNotRunning();
+    host.EnableScreenshotButton();
+    host.EnableStartButton();
+}
+
+}  // namespace fishing
