@@ -1,0 +1,197 @@
+#include "updater/updater.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "updater/sha256.h"
+
+namespace updater {
+namespace {
+
+constexpr std::uint32_t kPauseBeforeVerdictMs = 1000;
+
+void RemoveQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// The address bytes, each widened to one wide character.
+std::wstring Widen(std::string_view text) {
+    std::wstring wide;
+    for (const char c : text)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitManifestLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text);
+            return lines;
+        }
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::vector<std::string>> ReadManifestLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(kMaxManifestBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad())
+        return std::nullopt;
+    const auto size = static_cast<std::size_t>(in.gcount());
+    if (size > kMaxManifestBytes)
+        return std::nullopt;
+    text.resize(size);
+    return SplitManifestLines(text);
+}
+
+bool IsOtherVersion(std::string_view publishedTag, std::string_view currentVersion) {
+    return publishedTag != currentVersion;
+}
+
+bool IsHttpUrl(std::string_view text) {
+    std::size_t hostStart = 0;
+    if (StartsWithIgnoringCase(text, "https://")) {
+        hostStart = 8;
+    } else if (StartsWithIgnoringCase(text, "http://")) {
+        hostStart = 7;
+    } else {
+        return false;
+    }
+    if (text.size() == hostStart || text[hostStart] == '/')
+        return false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+CheckResult CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion) {
+    if (!platform::DownloadUrlToFile(manifestUrl, L"./update.txt"))
+        return CheckResult::kFailed;
+    const auto lines = ReadManifestLines(kManifestFile);
+    if (!lines)
+        return CheckResult::kFailed;
+    platform::Sleep(kPauseBeforeVerdictMs);
+    return IsOtherVersion(lines->front(), currentVersion) ? CheckResult::kNewVersion : CheckResult::kUpToDate;
+}
+
+std::string_view DescribeUpdateResult(UpdateResult result) {
+    switch (result) {
+        case UpdateResult::kDone:
+            return "Update Installed, Restarting";
+        case UpdateResult::kUnreadableManifest:
+            return "Update Refused: Manifest Unreadable";
+        case UpdateResult::kNoDigest:
+            return "Update Refused: No Valid Digest";
+        case UpdateResult::kNoAddress:
+            return "Update Refused: No Valid Download Address";
+        case UpdateResult::kDownloadFailed:
+            return "Update Failed: Download Failed";
+        case UpdateResult::kDigestMismatch:
+            return "Update Refused: Digest Mismatch";
+        case UpdateResult::kMoveAsideFailed:
+            return "Update Failed: Cannot Move Quorvel.exe";
+        case UpdateResult::kPutInPlaceFailed:
+            return "Update Failed: Old Version Kept";
+        case UpdateResult::kRestoreFailed:
+            return "Update Failed: Old Version Is QuorvelOLD.exe";
+    }
+    return "Update Failed";
+}
+
+SwapOperations RealSwapOperations() {
+    return {
+        .download = [](const std::wstring& url,
+                       const std::filesystem::path& to) { return platform::DownloadUrlToFile(url, to.wstring()); },
+        .rename =
+            [](const std::filesystem::path& from, const std::filesystem::path& to) {
+                std::error_code error;
+                std::filesystem::rename(from, to, error);
+                return !error;
+            },
+    };
+}
+
+UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
+                           const std::filesystem::path& programFolder,
+                           const SwapOperations& operations) {
+    const auto lines = ReadManifestLines(manifestPath);
+    if (!lines)
+        return UpdateResult::kUnreadableManifest;
+    const auto expectedDigest = lines->size() >= 2 ? ParseSha256Hex((*lines)[1]) : std::nullopt;
+    if (!expectedDigest)
+        return UpdateResult::kNoDigest;
+    if (lines->size() < 3 || !IsHttpUrl((*lines)[2]))
+        return UpdateResult::kNoAddress;
+
+    const auto program = programFolder / kProgramFile;
+    const auto newProgram = programFolder / kNewProgramFile;
+    const auto oldProgram = programFolder / kOldProgramFile;
+
+    // A download can report success and still deliver an error page: only the digest decides.
+    RemoveQuietly(newProgram);
+    if (!operations.download(Widen((*lines)[2]), newProgram)) {
+        RemoveQuietly(newProgram);
+        return UpdateResult::kDownloadFailed;
+    }
+    const auto actualDigest = Sha256OfFile(newProgram);
+    if (!actualDigest) {
+        RemoveQuietly(newProgram);
+        return UpdateResult::kDownloadFailed;
+    }
+    if (*actualDigest != *expectedDigest) {
+        RemoveQuietly(newProgram);
+        return UpdateResult::kDigestMismatch;
+    }
+
+    if (!operations.rename(program, oldProgram)) {
+        RemoveQuietly(newProgram);
+        return UpdateResult::kMoveAsideFailed;
+    }
+    if (!operations.rename(newProgram, program)) {
+        const bool restored = operations.rename(oldProgram, program);
+        RemoveQuietly(newProgram);
+        return restored ? UpdateResult::kPutInPlaceFailed : UpdateResult::kRestoreFailed;
+    }
+    return UpdateResult::kDone;
+}
+
+void RemoveLeftoversAtStart(const std::filesystem::path& programFolder) {
+    RemoveQuietly(kManifestFile);
+    RemoveQuietly(programFolder / kOldProgramFile);
+}
+
+void RemoveLeftoversAtWindowOpening(const std::filesystem::path& programFolder) {
+    RemoveQuietly(programFolder / kOldProgramFile);
+    RemoveQuietly(kStaleManifestFile);
+}
+
+}  // namespace updater

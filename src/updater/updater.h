@@ -1,0 +1,95 @@
+// The updater's logic, free of any window: reading the release manifest, the version check,
+// the verified swap of the executable and the removal of what an update leaves behind.
+//
+// The manifest ("update.txt", in the working directory) is a text file of lines:
+//   1  version tag of the published release, compared byte for byte with ours
+//   2  SHA-256 of the new executable, 64 hexadecimal digits
+//   3  http(s) address of the new executable
+// Later lines are ignored. The executables live beside the running program.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace updater {
+
+inline constexpr char kManifestFile[] = "update.txt";
+inline constexpr char kProgramFile[] = "Quorvel.exe";
+inline constexpr char kNewProgramFile[] = "QuorvelNEW.exe";
+inline constexpr char kOldProgramFile[] = "QuorvelOLD.exe";
+// An old name of the manifest, removed whenever the update window opens.
+inline constexpr char kStaleManifestFile[] = "update";
+
+// A release manifest is a few short lines; anything bigger is not one.
+inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+
+// Splits text into lines the way the manifest is read: at every line feed, a carriage return
+// just before a line feed dropped (text mode). Always at least one line; text that ends with a
+// line feed gives a last, empty line.
+std::vector<std::string> SplitManifestLines(std::string_view text);
+
+// Reads and splits the manifest file; nothing when it cannot be read or exceeds kMaxManifestBytes.
+std::optional<std::vector<std::string>> ReadManifestLines(const std::filesystem::path& path);
+
+// True when the published tag differs from ours in any byte: any other tag, older ones too, is offered.
+bool IsOtherVersion(std::string_view publishedTag, std::string_view currentVersion);
+
+// "http://" or "https://" (scheme in any case), a host, and no blanks or control characters.
+bool IsHttpUrl(std::string_view text);
+
+enum class CheckResult {
+    kFailed,      // the manifest could not be downloaded or read
+    kNewVersion,  // the manifest names another version
+    kUpToDate,    // the manifest names ours
+};
+
+// The version check: downloads `manifestUrl` to the manifest file in the working directory,
+// reads it, pauses a second (not after a failure) and compares line 1 with `currentVersion`.
+CheckResult CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion);
+
+enum class UpdateResult {
+    kDone,  // the new executable is in place under the program's name
+    kUnreadableManifest,
+    kNoDigest,   // line 2 is not a SHA-256 digest
+    kNoAddress,  // line 3 is missing or not an http(s) address
+    kDownloadFailed,
+    kDigestMismatch,
+    kMoveAsideFailed,   // the program could not be moved to its old name
+    kPutInPlaceFailed,  // the new executable could not take the program's name; the old one is back
+    kRestoreFailed,     // as above, and the old one could not be moved back either
+};
+
+// One line for the update window telling what happened.
+std::string_view DescribeUpdateResult(UpdateResult result);
+
+// What the swap does to the outside world; replaced in tests.
+struct SwapOperations {
+    std::function<bool(const std::wstring& url, const std::filesystem::path& to)> download;
+    std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+};
+
+// Downloads through the platform, renames through the file system.
+SwapOperations RealSwapOperations();
+
+// The update action: verifies the manifest, downloads the new executable beside the program as
+// QuorvelNEW.exe, checks its digest, then moves Quorvel.exe to QuorvelOLD.exe and QuorvelNEW.exe
+// to Quorvel.exe, moving the old one back if the second step fails. Nothing is renamed unless
+// the download is verified, and the folder keeps a Quorvel.exe unless
+// the file system refuses to move the old one back (kRestoreFailed). The caller restarts the
+// program only on kDone.
+UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
+                           const std::filesystem::path& programFolder,
+                           const SwapOperations& operations);
+
+// At every start of the main window: the manifest, then the previous executable. Failures are ignored.
+void RemoveLeftoversAtStart(const std::filesystem::path& programFolder);
+
+// At every opening of the update window: the previous executable, then the stale manifest name.
+void RemoveLeftoversAtWindowOpening(const std::filesystem::path& programFolder);
+
+}  // namespace updater
