@@ -1,0 +1,252 @@
+#include "pond/pond.h"
+
+#include <algorithm>
+
+namespace pond {
+namespace {
+
+bool Contains(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+Color Lerp(Color a, Color b, int at, int span) {
+    auto mix = [&](int x, int y) { return static_cast<std::uint8_t>(x + (y - x) * at / span); };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+}
+
+// Every colour of a scene. No colour near the bobber reaches the scene's splash threshold: in the
+// dark scene no pixel there has all three channels at 180 or more, in the bright one none has
+// Red and Green at 230 and Blue at 235. Only the splash does.
+struct Palette {
+    Color skyTop, skyBottom, shore, waterTop, waterBottom, ripple, orb, dock, dockEdge;
+    Color bobberRed, bobberCream, bobberStick, bobberRing;
+};
+
+constexpr Palette kDarkPalette{
+    {6, 8, 22},     {18, 24, 46},  {8, 12, 10},    {10, 26, 50},  {22, 52, 84},  {44, 72, 104}, {190, 190, 160},
+    {44, 32, 22},   {70, 52, 36},  {150, 28, 24},  {168, 160, 140}, {30, 22, 16}, {52, 84, 116}};
+constexpr Palette kBrightPalette{
+    {140, 185, 230}, {175, 210, 240}, {70, 110, 60},   {50, 115, 165},  {80, 145, 185}, {160, 200, 232},
+    {255, 240, 180}, {120, 90, 60},   {90, 66, 44},    {205, 35, 30},   {225, 220, 205}, {60, 40, 20},
+    {140, 185, 222}};
+
+constexpr Color kFoam{236, 240, 246};
+constexpr Color kDroplet{255, 255, 255};
+constexpr Color kTooltipBack{14, 14, 22};
+constexpr Color kTooltipEdge{120, 120, 136};
+constexpr Color kTooltipText{200, 200, 200};
+
+constexpr int kSkyBottom = 100;
+constexpr int kShoreBottom = 112;
+constexpr int kSplashPhaseMs = 80;
+
+const Palette& PaletteOf(Scene scene) { return scene == Scene::Dark ? kDarkPalette : kBrightPalette; }
+
+// Paints through `canvas`, changing any colour that happens to equal the indicator.
+class SafeCanvas {
+public:
+    SafeCanvas(Canvas& canvas, Color indicator) : canvas_(canvas), indicator_(indicator) {}
+    // One unit down in Blue (up when Blue is 0): never lifts a colour over a splash threshold.
+    Color Avoid(Color c) const {
+        if (c != indicator_) return c;
+        c.b = c.b > 0 ? static_cast<std::uint8_t>(c.b - 1) : 1;
+        return c;
+    }
+    void Fill(const Rect& r, Color c) { canvas_.Fill(r, Avoid(c)); }
+    void Plot(int x, int y, Color c) { canvas_.Plot(x, y, Avoid(c)); }
+    void Ellipse(int cx, int cy, int rx, int ry, Color c) {
+        for (int dy = -ry; dy <= ry; ++dy) {
+            // Half-width of the row, from x²/rx² + y²/ry² <= 1.
+            int half = 0;
+            while (half < rx && (half + 1) * (half + 1) * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) ++half;
+            Fill({cx - half, cy + dy, cx + half + 1, cy + dy + 1}, c);
+        }
+    }
+
+private:
+    Canvas& canvas_;
+    Color indicator_;
+};
+
+}  // namespace
+
+bool ReachesDarkThreshold(Color c) { return c.r >= 180 && c.g >= 180 && c.b >= 180; }
+bool ReachesBrightThreshold(Color c) { return c.r >= 230 && c.g >= 230 && c.b >= 235; }
+
+std::string FormatCounters(const Counters& c) {
+    const std::pair<const char*, int> lines[] = {{"casts", c.casts},     {"landed", c.landed}, {"bites", c.bites},
+                                                 {"caught", c.caught},   {"looted", c.looted}, {"early", c.early},
+                                                 {"escaped", c.escaped}, {"missed", c.missed}, {"jumps", c.jumps}};
+    std::string out;
+    for (const auto& [key, value] : lines) out += std::string(key) + "=" + std::to_string(value) + "\n";
+    return out;
+}
+
+void BufferCanvas::Fill(const Rect& area, Color c) {
+    const int x0 = std::max(area.left, 0), x1 = std::min(area.right, width_);
+    const int y0 = std::max(area.top, 0), y1 = std::min(area.bottom, height_);
+    for (int y = y0; y < y1; ++y) {
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x0, std::max(0, x1 - x0), c);
+    }
+}
+
+void BufferCanvas::Plot(int x, int y, Color c) {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<size_t>(y) * width_ + x] = c;
+}
+
+// splitmix64: small, fast and the same on every compiler.
+std::uint64_t PondRandom::Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+int PondRandom::Between(int low, int high) {
+    if (high <= low) return low;
+    return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
+}
+
+Pond::Pond(const Options& options) : options_(options), random_(options.seed) {
+    // The ripples belong to the scene, not to the seed: every pond looks the same until a cast.
+    PondRandom scenery(0x51CE5EEDull);
+    for (int i = 0; i < 160; ++i) {
+        ripples_.push_back({scenery.Between(0, 1023), scenery.Between(kShoreBottom + 4, 767), scenery.Between(8, 40)});
+    }
+}
+
+void Pond::Advance(std::int64_t now) {
+    now_ = std::max(now_, now);
+    if (state_ == BobberState::Flying && now_ >= landAt_) {
+        state_ = BobberState::Floating;
+        ++counters_.landed;
+    }
+    if (state_ == BobberState::Floating && now_ >= biteAt_) {
+        state_ = BobberState::Splashing;
+        ++counters_.bites;
+    }
+    if (state_ == BobberState::Splashing && now_ >= biteAt_ + options_.splashMs + options_.graceMs) {
+        state_ = BobberState::None;
+        ++counters_.escaped;
+    }
+}
+
+void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
+    Advance(now);
+    if (virtualKey == kJumpKey) {
+        ++counters_.jumps;
+    } else if (virtualKey == kCastKey) {
+        // A new cast reels the old line in; a fish that was on it gets away.
+        if (state_ == BobberState::Splashing) ++counters_.escaped;
+        ++counters_.casts;
+        ++castIndex_;
+        const int left = random_.Between(kLandingArea.left, kLandingArea.right - kHotWidth);
+        const int top = random_.Between(kLandingArea.top, kLandingArea.bottom - kHotHeight);
+        hot_ = {left, top, left + kHotWidth, top + kHotHeight};
+        landAt_ = now_ + options_.landMs;
+        biteAt_ = landAt_ + random_.Between(options_.biteMinMs, options_.biteMaxMs);
+        state_ = BobberState::Flying;
+        Advance(now_);
+    }
+}
+
+void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
+    Advance(now);
+    pointer_ = windowPosition;
+    const auto hot = HotArea();
+    if (!hot || !Contains(*hot, windowPosition)) {
+        ++counters_.missed;
+        return;
+    }
+    if (state_ == BobberState::Floating) {
+        ++counters_.early;
+    } else {
+        ++counters_.caught;
+        if (shiftDown) ++counters_.looted;
+    }
+    state_ = BobberState::None;
+}
+
+std::optional<Rect> Pond::HotArea() const {
+    if (state_ == BobberState::Floating || state_ == BobberState::Splashing) return hot_;
+    return std::nullopt;
+}
+
+bool Pond::Hovering() const {
+    const auto hot = HotArea();
+    return hot && Contains(*hot, pointer_);
+}
+
+std::int64_t Pond::SplashPhase() const {
+    if (state_ != BobberState::Splashing || now_ >= biteAt_ + options_.splashMs) return -1;
+    return (now_ - biteAt_) / kSplashPhaseMs;
+}
+
+Pond::Look Pond::CurrentLook() const { return {state_, castIndex_, Hovering(), SplashPhase(), counters_}; }
+
+void Pond::Paint(Canvas& canvas) const {
+    PaintScene(canvas);
+    if (const auto hot = HotArea()) {
+        PaintBobber(canvas, *hot);
+        if (SplashPhase() >= 0) PaintSplash(canvas, *hot);
+    }
+    if (Hovering()) PaintTooltip(canvas);
+}
+
+void Pond::PaintScene(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const Palette& p = PaletteOf(options_.scene);
+    // Rows reach well past the default size so a larger window shows water, not gaps.
+    constexpr int kRight = 4096, kBottom = 4096;
+    for (int y = 0; y < kSkyBottom; ++y) canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
+    canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, p.shore);
+    for (int y = kShoreBottom; y < kDefaultHeight; ++y) {
+        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
+    }
+    canvas.Fill({0, kDefaultHeight, kRight, kBottom}, p.waterBottom);
+    for (const Ripple& r : ripples_) canvas.Fill({r.x, r.y, r.x + r.length, r.y + 1}, p.ripple);
+    // The moon (or the sun) sits in the corner, far from where the bobber lands.
+    canvas.Ellipse(930, 52, 18, 18, p.orb);
+    canvas.Fill(kPanelRect, p.dockEdge);
+    canvas.Fill({kPanelRect.left + 2, kPanelRect.top + 2, kPanelRect.right - 2, kPanelRect.bottom - 2}, p.dock);
+}
+
+void Pond::PaintBobber(Canvas& target, const Rect& hot) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const Palette& p = PaletteOf(options_.scene);
+    const int cx = (hot.left + hot.right) / 2, cy = (hot.top + hot.bottom) / 2 + 2;
+    canvas.Ellipse(cx, cy + 4, 14, 4, p.bobberRing);
+    canvas.Ellipse(cx, cy, 7, 7, p.bobberCream);
+    for (int dy = -7; dy < 0; ++dy) {
+        for (int dx = -7; dx <= 7; ++dx) {
+            if (dx * dx + dy * dy <= 49) canvas.Plot(cx + dx, cy + dy, p.bobberRed);
+        }
+    }
+    canvas.Fill({cx - 1, cy - 12, cx + 1, cy - 7}, p.bobberStick);
+}
+
+void Pond::PaintSplash(Canvas& target, const Rect& hot) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const int cx = (hot.left + hot.right) / 2, cy = (hot.top + hot.bottom) / 2;
+    const std::int64_t phase = SplashPhase();
+    // The foam always covers the bobber's middle, which lies within 50 pixels of every hot-area
+    // point; the droplets around it move from phase to phase.
+    canvas.Ellipse(cx, cy + 2, 12, 7, kFoam);
+    PondRandom drops(static_cast<std::uint64_t>(phase) * 7919u + static_cast<std::uint64_t>(castIndex_));
+    for (int i = 0; i < 28; ++i) {
+        const int x = cx + drops.Between(-22, 21), y = cy + drops.Between(-16, 11);
+        canvas.Fill({x, y, x + 2, y + 2}, kDroplet);
+    }
+}
+
+void Pond::PaintTooltip(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    canvas.Fill(kTooltipRect, kTooltipEdge);
+    const Rect& t = kTooltipRect;
+    canvas.Fill({t.left + 1, t.top + 1, t.right - 1, t.bottom - 1}, kTooltipBack);
+    // Two lines of "text": the name and a hint, as the game's tooltip has.
+    canvas.Fill({kIndicatorRect.right + 10, kIndicatorRect.top + 4, t.right - 16, kIndicatorRect.top + 12}, kTooltipText);
+    canvas.Fill({kIndicatorRect.left, kIndicatorRect.bottom + 12, t.right - 60, kIndicatorRect.bottom + 18}, kTooltipText);
+    // The indicator itself goes straight to the target: it is the one place that colour may show.
+    target.Fill(kIndicatorRect, options_.indicator);
+}
+
+}  // namespace pond

@@ -1,0 +1,192 @@
+// The practice pond: a stand-in for the game client, so that Quorvel can be run, tested and shown
+// without the game.
+//
+// This is the portable model. It knows the scene, the bobber's life from cast to catch and the
+// counters; it draws into any Canvas in window coordinates (pixels from the outer rectangle's
+// top-left corner, frame and title bar included). Its hosts feed it the clock, the pointer and the
+// input: the simulated desktop (pond_sim.h) and pond.exe (pond_win.cpp).
+//
+// What the model promises its players:
+//   - key 0x31 casts; the bobber lands after the landing delay with its whole hot area inside the
+//     scan area (window rows 123 to 263, columns 347 to 682), large enough that a sweep of rows
+//     20 pixels apart and steps of 27 or 28 columns always touches it;
+//   - while the pointer is on the hot area, a tooltip shows the indicator colour at a fixed place;
+//     no other pixel of any frame ever has that colour;
+//   - after the bite delay a splash of near-white pixels covers the bobber for the splash time;
+//     before it nothing within 50 pixels of the hot area reaches the splash thresholds of the scene;
+//   - a right click on the hot area during the splash, or within the grace time after it, catches
+//     (and loots with Shift); earlier it reels in an empty hook; an unanswered splash escapes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace pond {
+
+using platform::Point;
+using platform::Rect;
+
+inline constexpr wchar_t kWindowTitle[] = L"World of Warcraft";
+// The outer size the pond opens with (the size the session sets anyway).
+inline constexpr int kDefaultWidth = 1024;
+inline constexpr int kDefaultHeight = 768;
+
+inline constexpr std::uint16_t kCastKey = 0x31;
+inline constexpr std::uint16_t kJumpKey = 0x20;
+
+// The bobber's hot area: the pointer counts as on the bobber anywhere inside it.
+inline constexpr int kHotWidth = 36;
+inline constexpr int kHotHeight = 26;
+// Every hot area lies inside this part of the window (right and bottom exclusive).
+inline constexpr Rect kLandingArea{347, 123, 683, 264};
+
+// The tooltip that appears while the pointer rests on the bobber, and the block of indicator
+// colour inside it; kIndicatorPosition is the pixel to give Quorvel as the bobber colour position.
+inline constexpr Rect kTooltipRect{784, 624, 1000, 700};
+inline constexpr Rect kIndicatorRect{800, 640, 832, 660};
+inline constexpr Point kIndicatorPosition{816, 650};
+
+// Where a host may write its counters: plain panel colour, far from the bobber and the tooltip.
+inline constexpr Rect kPanelRect{16, 600, 340, 752};
+
+struct Color {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+enum class Scene { Dark, Bright };
+
+// The splash thresholds the bite watch uses: dark mode (all three channels at least 180) and
+// bright mode (Red and Green at least 230, Blue at least 235).
+bool ReachesDarkThreshold(Color c);
+bool ReachesBrightThreshold(Color c);
+
+struct Options {
+    std::uint64_t seed = 1;
+    Scene scene = Scene::Dark;
+    Color indicator{255, 209, 0};
+    int landMs = 300;       // cast key to landing
+    int biteMinMs = 2000;   // landing to bite, drawn evenly from [min, max]
+    int biteMaxMs = 8000;
+    int splashMs = 3000;    // how long the splash shows
+    int graceMs = 1000;     // a click this long after the splash still catches
+};
+
+struct Counters {
+    int casts = 0;
+    int landed = 0;
+    int bites = 0;
+    int caught = 0;
+    int looted = 0;
+    int early = 0;
+    int escaped = 0;
+    int missed = 0;
+    int jumps = 0;
+    friend bool operator==(const Counters&, const Counters&) = default;
+};
+
+// "casts=N" ... one `key=value` line per counter, each ended by a line feed.
+std::string FormatCounters(const Counters& counters);
+
+// Somewhere the model draws, addressed in window coordinates. Implementations clip.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual void Fill(const Rect& area, Color c) = 0;
+    virtual void Plot(int x, int y, Color c) = 0;
+};
+
+// A plain pixel buffer covering a whole window, for tests and for hosts that copy pixels out.
+class BufferCanvas : public Canvas {
+public:
+    BufferCanvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height) {}
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Color At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    void Fill(const Rect& area, Color c) override;
+    void Plot(int x, int y, Color c) override;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+};
+
+// A small generator of the pond's own, so that its draws never disturb the program's sequence.
+class PondRandom {
+public:
+    explicit PondRandom(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next();
+    // Evenly from [low, high].
+    int Between(int low, int high);
+
+private:
+    std::uint64_t state_;
+};
+
+class Pond {
+public:
+    enum class BobberState { None, Flying, Floating, Splashing };
+
+    // What a frame shows; when it is unchanged, a host need not draw again.
+    struct Look {
+        BobberState state = BobberState::None;
+        int castIndex = 0;
+        bool hovering = false;
+        std::int64_t splashPhase = -1;
+        Counters counters;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    explicit Pond(const Options& options);
+
+    // Runs the pond's time forward to `now` (milliseconds; never goes back).
+    void Advance(std::int64_t now);
+    void SetPointer(Point windowPosition) { pointer_ = windowPosition; }
+    void KeyDown(std::uint16_t virtualKey, std::int64_t now);
+    void RightClick(Point windowPosition, bool shiftDown, std::int64_t now);
+
+    // Draws the frame at the current time: the scene, the bobber, the splash and the tooltip.
+    void Paint(Canvas& canvas) const;
+
+    const Options& options() const { return options_; }
+    const Counters& counters() const { return counters_; }
+    BobberState bobberState() const { return state_; }
+    // The hot area in window coordinates while a bobber floats (splashing or not).
+    std::optional<Rect> HotArea() const;
+    bool Hovering() const;
+    // When the current bobber bites, lands; meaningful while a bobber is out.
+    std::int64_t biteTime() const { return biteAt_; }
+    std::int64_t landTime() const { return landAt_; }
+    Look CurrentLook() const;
+
+private:
+    void PaintScene(Canvas& canvas) const;
+    void PaintBobber(Canvas& canvas, const Rect& hot) const;
+    void PaintSplash(Canvas& canvas, const Rect& hot) const;
+    void PaintTooltip(Canvas& canvas) const;
+    std::int64_t SplashPhase() const;
+
+    Options options_;
+    PondRandom random_;
+    Counters counters_;
+    std::int64_t now_ = 0;
+    Point pointer_{-1, -1};
+    BobberState state_ = BobberState::None;
+    int castIndex_ = 0;
+    Rect hot_;
+    std::int64_t landAt_ = 0;
+    std::int64_t biteAt_ = 0;
+    struct Ripple {
+        int x, y, length;
+    };
+    std::vector<Ripple> ripples_;
+};
+
+}  // namespace pond

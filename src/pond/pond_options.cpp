@@ -1,0 +1,122 @@
+#include "pond/pond_options.h"
+
+#include <limits>
+
+namespace pond {
+namespace {
+
+std::string Narrow(const std::wstring& s) {
+    std::string out;
+    for (wchar_t c : s) out += (c > 0 && c < 128) ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// A whole decimal number in [low, high]; nothing else may stand in the text.
+bool ParseNumber(const std::wstring& text, long long low, long long high, long long& value) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == L'-';
+    if (negative) i = 1;
+    if (i == text.size()) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        v = v * 10 + (text[i] - L'0');
+        if (v > std::numeric_limits<int>::max()) return false;
+    }
+    value = negative ? -v : v;
+    return value >= low && value <= high;
+}
+
+// Comma-separated numbers, exactly `count` of them, each in [low, high].
+bool ParseList(const std::wstring& text, size_t count, long long low, long long high, std::vector<long long>& values) {
+    values.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(L',', start);
+        long long v = 0;
+        if (!ParseNumber(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start), low, high, v)) {
+            return false;
+        }
+        values.push_back(v);
+        if (comma == std::wstring::npos) break;
+        start = comma + 1;
+    }
+    return values.size() == count;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, std::string& error) {
+    constexpr long long kMaxMs = 24LL * 3600 * 1000;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& name = args[i];
+        const std::string shown = Narrow(name);
+        if (name != L"--seed" && name != L"--scene" && name != L"--pos" && name != L"--stats" &&
+            name != L"--indicator" && name != L"--bite" && name != L"--land") {
+            error = "pond: unknown option '" + shown + "'";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "pond: " + shown + " needs a value";
+            return false;
+        }
+        const std::wstring& value = args[++i];
+        const std::string bad = "pond: bad value '" + Narrow(value) + "' for " + shown + ": ";
+        std::vector<long long> n;
+        if (name == L"--seed") {
+            size_t used = 0;
+            bool digits = !value.empty() && value.size() <= 19;
+            for (wchar_t c : value) digits = digits && c >= L'0' && c <= L'9';
+            if (!digits) {
+                error = bad + "expected a whole number from 0";
+                return false;
+            }
+            out.options.seed = std::stoull(value, &used);
+        } else if (name == L"--scene") {
+            if (value == L"dark") {
+                out.options.scene = Scene::Dark;
+            } else if (value == L"bright") {
+                out.options.scene = Scene::Bright;
+            } else {
+                error = bad + "expected dark or bright";
+                return false;
+            }
+        } else if (name == L"--pos") {
+            if (!ParseList(value, 2, -100000, 100000, n)) {
+                error = bad + "expected X,Y";
+                return false;
+            }
+            out.position = Point{static_cast<int>(n[0]), static_cast<int>(n[1])};
+        } else if (name == L"--stats") {
+            if (value.empty()) {
+                error = bad + "expected a file path";
+                return false;
+            }
+            out.statsPath = value;
+        } else if (name == L"--indicator") {
+            if (!ParseList(value, 3, 0, 255, n)) {
+                error = bad + "expected R,G,B, each 0 to 255";
+                return false;
+            }
+            out.options.indicator = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
+                                     static_cast<std::uint8_t>(n[2])};
+        } else if (name == L"--bite") {
+            if (!ParseList(value, 2, 0, kMaxMs, n) || n[0] > n[1]) {
+                error = bad + "expected MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
+                return false;
+            }
+            out.options.biteMinMs = static_cast<int>(n[0]);
+            out.options.biteMaxMs = static_cast<int>(n[1]);
+        } else {  // --land
+            long long ms = 0;
+            if (!ParseNumber(value, 0, kMaxMs, ms)) {
+                error = bad + "expected milliseconds from 0";
+                return false;
+            }
+            out.options.landMs = static_cast<int>(ms);
+        }
+    }
+    return true;
+}
+
+}  // namespace pond

@@ -1,0 +1,101 @@
+#include "pond/pond_sim.h"
+
+#include <algorithm>
+
+namespace pond {
+namespace {
+
+constexpr int kVirtualShift = 16;
+
+// The model's colours on a simulated window, limited to its client area so the frame stays.
+class SurfaceCanvas : public Canvas {
+public:
+    SurfaceCanvas(sim::Surface& surface, const Rect& client) : surface_(surface), client_(client) {}
+    void Fill(const Rect& r, Color c) override {
+        const Rect clipped{std::max(r.left, client_.left), std::max(r.top, client_.top),
+                           std::min(r.right, client_.right), std::min(r.bottom, client_.bottom)};
+        if (!clipped.Empty()) surface_.FillRect(clipped, sim::Rgb(c.r, c.g, c.b));
+    }
+    void Plot(int x, int y, Color c) override {
+        if (x >= client_.left && x < client_.right && y >= client_.top && y < client_.bottom) {
+            surface_.Set(x, y, sim::Rgb(c.r, c.g, c.b));
+        }
+    }
+
+private:
+    sim::Surface& surface_;
+    Rect client_;
+};
+
+}  // namespace
+
+void SimPondContent::Follow(const sim::WindowState& state) {
+    pond_.Advance(state.now);
+    pond_.SetPointer(state.pointer);
+}
+
+void SimPondContent::Paint(sim::Surface& surface, const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    // The frame is as wide at the bottom as at the sides.
+    const Rect client{state.clientOffset.x, state.clientOffset.y, surface.Width() - state.clientOffset.x,
+                      surface.Height() - state.clientOffset.x};
+    SurfaceCanvas canvas(surface, client);
+    pond_.Paint(canvas);
+}
+
+void SimPondContent::OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    if (!release) pond_.KeyDown(virtualKey, state.now);
+}
+
+void SimPondContent::OnMouseButton(std::uint32_t flags, const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    if (flags & platform::kMouseRightDown) {
+        const bool shift = (sim::Desktop::Get().AsyncKeyState(kVirtualShift) & 0x8000) != 0;
+        pond_.RightClick(state.pointer, shift, state.now);
+    }
+}
+
+void SimPondContent::OnTime(const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+}
+
+Counters SimPondContent::counters() const {
+    std::lock_guard lock(mutex_);
+    return pond_.counters();
+}
+
+std::optional<Rect> SimPondContent::HotArea() const {
+    std::lock_guard lock(mutex_);
+    return pond_.HotArea();
+}
+
+Pond::BobberState SimPondContent::bobberState() const {
+    std::lock_guard lock(mutex_);
+    return pond_.bobberState();
+}
+
+std::int64_t SimPondContent::biteTime() const {
+    std::lock_guard lock(mutex_);
+    return pond_.biteTime();
+}
+
+std::optional<Rect> SimPond::HotAreaOnScreen() const {
+    auto hot = HotArea();
+    if (!hot) return std::nullopt;
+    const Rect outer = sim::Desktop::Get().WindowRect(handle);
+    return Rect{hot->left + outer.left, hot->top + outer.top, hot->right + outer.left, hot->bottom + outer.top};
+}
+
+SimPond AddSimPond(const Options& options, const Rect& outer, Point clientOffset) {
+    SimPond pond;
+    pond.content = std::make_shared<SimPondContent>(options);
+    pond.handle = sim::Desktop::Get().AddWindow(kWindowTitle, outer, clientOffset, pond.content);
+    return pond;
+}
+
+}  // namespace pond

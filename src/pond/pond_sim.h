@@ -1,0 +1,54 @@
+// The practice pond as a window of the simulated desktop: it follows the virtual clock, the
+// desktop's pointer and the input injected into the foreground window, and draws the model into
+// every capture.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/sim/sim.h"
+#include "pond/pond.h"
+
+namespace pond {
+
+class SimPondContent : public sim::WindowContent {
+public:
+    explicit SimPondContent(const Options& options) : pond_(options) {}
+
+    void Paint(sim::Surface& surface, const sim::WindowState& state) override;
+    void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override;
+    void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override;
+    void OnTime(const sim::WindowState& state) override;
+
+    // Safe to call from any thread while the desktop runs.
+    Counters counters() const;
+    std::optional<Rect> HotArea() const;
+    Pond::BobberState bobberState() const;
+    std::int64_t biteTime() const;
+
+private:
+    void Follow(const sim::WindowState& state);
+
+    mutable std::mutex mutex_;
+    Pond pond_;
+};
+
+// A pond window on the simulated desktop, with what tests and benchmarks need to know about it.
+struct SimPond {
+    platform::WindowHandle handle = 0;
+    std::shared_ptr<SimPondContent> content;
+
+    Counters counters() const { return content->counters(); }
+    // The bobber's hot area in window coordinates, or in screen coordinates, while a bobber floats.
+    std::optional<Rect> HotArea() const { return content->HotArea(); }
+    std::optional<Rect> HotAreaOnScreen() const;
+    // Where the indicator shows while the pointer is on the bobber (window coordinates).
+    static constexpr Point IndicatorPosition() { return kIndicatorPosition; }
+};
+
+// Adds a pond window titled "World of Warcraft" on top of the simulated desktop.
+SimPond AddSimPond(const Options& options = {}, const Rect& outer = {0, 0, kDefaultWidth, kDefaultHeight},
+                   Point clientOffset = {8, 31});
+
+}  // namespace pond

@@ -1,0 +1,69 @@
+// pond.exe's command line.
+#include <gtest/gtest.h>
+
+#include "pond/pond_options.h"
+
+namespace pond {
+namespace {
+
+TEST(PondCommandLine, ReadsEveryOption) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({L"--seed", L"18446744073709551", L"--scene", L"bright", L"--pos", L"-8,40", L"--stats",
+                                  L"Z:\\tmp\\s.txt", L"--indicator", L"1,2,255", L"--bite", L"100,100", L"--land", L"0"},
+                                 c, error))
+        << error;
+    EXPECT_EQ(c.options.seed, 18446744073709551ull);
+    EXPECT_EQ(c.options.scene, Scene::Bright);
+    EXPECT_EQ(c.position, (Point{-8, 40}));
+    EXPECT_EQ(c.statsPath, L"Z:\\tmp\\s.txt");
+    EXPECT_EQ(c.options.indicator, (Color{1, 2, 255}));
+    EXPECT_EQ(c.options.biteMinMs, 100);
+    EXPECT_EQ(c.options.biteMaxMs, 100);
+    EXPECT_EQ(c.options.landMs, 0);
+}
+
+TEST(PondCommandLine, DefaultsWithoutOptions) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({}, c, error));
+    EXPECT_EQ(c.options.scene, Scene::Dark);
+    EXPECT_EQ(c.options.landMs, 300);
+    EXPECT_EQ(c.options.biteMinMs, 2000);
+    EXPECT_EQ(c.options.biteMaxMs, 8000);
+    EXPECT_EQ(c.options.splashMs, 3000);
+    EXPECT_EQ(c.options.graceMs, 1000);
+    EXPECT_FALSE(c.position);
+    EXPECT_TRUE(c.statsPath.empty());
+}
+
+TEST(PondCommandLine, RejectsBadOptionsWithAReason) {
+    const struct {
+        std::vector<std::wstring> args;
+        const char* reason;
+    } cases[] = {
+        {{L"--speed", L"3"}, "unknown option '--speed'"},
+        {{L"--seed"}, "--seed needs a value"},
+        {{L"--seed", L"-1"}, "bad value '-1' for --seed"},
+        {{L"--seed", L"12x"}, "bad value '12x' for --seed"},
+        {{L"--scene", L"dusk"}, "expected dark or bright"},
+        {{L"--pos", L"10"}, "expected X,Y"},
+        {{L"--pos", L"10,20,30"}, "expected X,Y"},
+        {{L"--pos", L"10,"}, "expected X,Y"},
+        {{L"--indicator", L"1,2,256"}, "each 0 to 255"},
+        {{L"--indicator", L"1,,2"}, "each 0 to 255"},
+        {{L"--bite", L"500,100"}, "MIN_MS no greater than MAX_MS"},
+        {{L"--bite", L"-5,100"}, "MIN_MS no greater than MAX_MS"},
+        {{L"--land", L"99999999999"}, "expected milliseconds"},
+        {{L"--stats", L""}, "expected a file path"},
+    };
+    for (const auto& c : cases) {
+        CommandLine out;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.args, out, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace pond

@@ -1,0 +1,277 @@
+// The pond's model: where the bobber lands, what the frames show and how each outcome counts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "pond/pond.h"
+
+namespace pond {
+namespace {
+
+bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+BufferCanvas Frame(const Pond& pond) {
+    BufferCanvas canvas(kDefaultWidth, kDefaultHeight);
+    pond.Paint(canvas);
+    return canvas;
+}
+
+// A pond with one bobber afloat, cast at time 0.
+Pond Floating(Options options) {
+    Pond pond(options);
+    pond.KeyDown(kCastKey, 0);
+    pond.Advance(options.landMs);
+    return pond;
+}
+
+TEST(PondLanding, EveryHotAreaLiesInTheScanAreaAndTheTimesFollowTheOptions) {
+    for (std::uint64_t seed : {1ull, 2ull, 77ull, 123456789ull}) {
+        Pond pond(Options{.seed = seed});
+        for (int cast = 0; cast < 500; ++cast) {
+            const std::int64_t t = cast * 20000LL;
+            pond.KeyDown(kCastKey, t);
+            EXPECT_EQ(pond.bobberState(), Pond::BobberState::Flying);
+            EXPECT_FALSE(pond.HotArea());
+            pond.Advance(t + 299);
+            EXPECT_FALSE(pond.HotArea());
+            pond.Advance(t + 300);
+            ASSERT_TRUE(pond.HotArea());
+            const Rect hot = *pond.HotArea();
+            EXPECT_GE(hot.Width(), 32);
+            EXPECT_GE(hot.Height(), 24);
+            EXPECT_GE(hot.left, 347);
+            EXPECT_LE(hot.right - 1, 682);
+            EXPECT_GE(hot.top, 123);
+            EXPECT_LE(hot.bottom - 1, 263);
+            EXPECT_GE(pond.biteTime() - pond.landTime(), 2000);
+            EXPECT_LE(pond.biteTime() - pond.landTime(), 8000);
+        }
+    }
+}
+
+TEST(PondLanding, TheSameSeedLandsTheSameWay) {
+    Pond a(Options{.seed = 9}), b(Options{.seed = 9}), c(Options{.seed = 10});
+    bool differs = false;
+    for (int cast = 0; cast < 20; ++cast) {
+        for (Pond* p : {&a, &b, &c}) {
+            p->KeyDown(kCastKey, cast * 20000LL);
+            p->Advance(cast * 20000LL + 300);
+        }
+        ASSERT_TRUE(a.HotArea());
+        EXPECT_EQ(a.HotArea(), b.HotArea());
+        EXPECT_EQ(a.biteTime(), b.biteTime());
+        differs = differs || a.HotArea() != c.HotArea();
+    }
+    EXPECT_TRUE(differs);
+}
+
+// The sweep of the search: each row starts at (347, y) and glides toward (708, end y) in 13 steps,
+// start and end each jittered by 0 to 2 in x and y; it stands on the start and on steps 1 to 12.
+bool RowTouchesWhateverTheJitter(int y, int endY, const Rect& hot) {
+    for (int sjx = 0; sjx <= 2; ++sjx)
+        for (int sjy = 0; sjy <= 2; ++sjy)
+            for (int ejx = 0; ejx <= 2; ++ejx)
+                for (int ejy = 0; ejy <= 2; ++ejy) {
+                    const int sx = 347 + sjx, sy = y + sjy, ex = 708 + ejx, ey = endY + ejy;
+                    bool touched = Inside(hot, sx, sy);
+                    for (int i = 1; i < 13 && !touched; ++i) {
+                        touched = Inside(hot, sx + (ex - sx) * i / 13, sy + (ey - sy) * i / 13);
+                    }
+                    if (!touched) return false;
+                }
+    return true;
+}
+
+TEST(PondLanding, TheSweepTouchesEveryPossibleHotArea) {
+    const int rows[8][2] = {{123, 123}, {143, 143}, {163, 163}, {183, 182},
+                            {203, 203}, {223, 223}, {243, 243}, {263, 263}};
+    for (int left = kLandingArea.left; left + kHotWidth <= kLandingArea.right; ++left) {
+        for (int top = kLandingArea.top; top + kHotHeight <= kLandingArea.bottom; ++top) {
+            const Rect hot{left, top, left + kHotWidth, top + kHotHeight};
+            // Rows draw their jitter independently, so some one row must touch under every jitter.
+            bool touched = false;
+            for (const auto& row : rows) {
+                if (row[0] + 2 < hot.top || row[0] > hot.bottom) continue;
+                if ((touched = RowTouchesWhateverTheJitter(row[0], row[1], hot))) break;
+            }
+            ASSERT_TRUE(touched) << "hot area at " << left << "," << top;
+        }
+    }
+}
+
+struct SceneCase {
+    Scene scene;
+    bool (*threshold)(Color);
+};
+
+// Whether any pixel within 50 pixels (square) of (x, y) passes `threshold`.
+bool SplashNear(const BufferCanvas& frame, int x, int y, bool (*threshold)(Color)) {
+    for (int j = y - 50; j <= y + 50; ++j)
+        for (int i = x - 50; i <= x + 50; ++i)
+            if (i >= 0 && j >= 0 && i < frame.Width() && j < frame.Height() && threshold(frame.At(i, j))) return true;
+    return false;
+}
+
+TEST(PondFrames, NothingNearTheBobberReachesTheThresholdUntilTheBiteAndTheSplashDoes) {
+    for (const SceneCase& c : {SceneCase{Scene::Dark, ReachesDarkThreshold}, SceneCase{Scene::Bright, ReachesBrightThreshold}}) {
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            Pond pond(Options{.seed = seed, .scene = c.scene});
+            const Rect area{kLandingArea.left - 50, kLandingArea.top - 50, kLandingArea.right + 50, kLandingArea.bottom + 50};
+            auto expectNoneNear = [&](const char* when) {
+                const BufferCanvas frame = Frame(pond);
+                for (int y = area.top; y < area.bottom; ++y)
+                    for (int x = area.left; x < area.right; ++x)
+                        ASSERT_FALSE(c.threshold(frame.At(x, y))) << when << " at " << x << "," << y << " seed " << seed;
+            };
+            expectNoneNear("before the cast");
+            pond.KeyDown(kCastKey, 0);
+            expectNoneNear("in flight");
+            pond.Advance(300);
+            const Rect hot = *pond.HotArea();
+            expectNoneNear("afloat");
+            for (Point p : {Point{hot.left, hot.top}, Point{hot.right - 1, hot.bottom - 1}}) {
+                pond.SetPointer(p);
+                expectNoneNear("with the tooltip");
+            }
+            pond.Advance(pond.biteTime() - 1);
+            expectNoneNear("just before the bite");
+
+            // Through the whole splash, the square around every hot-area corner holds splash pixels
+            // of both modes.
+            for (std::int64_t t = pond.biteTime(); t < pond.biteTime() + 3000; t += 37) {
+                pond.Advance(t);
+                const BufferCanvas frame = Frame(pond);
+                for (Point p : {Point{hot.left, hot.top}, Point{hot.right - 1, hot.top}, Point{hot.left, hot.bottom - 1},
+                                Point{hot.right - 1, hot.bottom - 1}}) {
+                    ASSERT_TRUE(SplashNear(frame, p.x, p.y, ReachesDarkThreshold)) << t;
+                    ASSERT_TRUE(SplashNear(frame, p.x, p.y, ReachesBrightThreshold)) << t;
+                }
+            }
+            pond.Advance(pond.biteTime() + 3000);
+            expectNoneNear("after the splash");
+        }
+    }
+}
+
+TEST(PondFrames, TheIndicatorColourShowsOnlyInTheTooltipWhileThePointerIsOnTheBobber) {
+    // The default, a colour of the dark water, the foam and pure white all stay unique.
+    const Color water = Frame(Pond(Options{})).At(500, 400);
+    // A ripple: a pixel unlike the water 50 pixels to either side of it.
+    const Color ripple = [] {
+        const BufferCanvas f = Frame(Pond(Options{}));
+        for (int y = 200; y < 590; ++y)
+            for (int x = 60; x < 960; ++x)
+                if (f.At(x, y) != f.At(x - 50, y) && f.At(x, y) != f.At(x + 50, y)) return f.At(x, y);
+        return Color{};
+    }();
+    EXPECT_NE(ripple, Color{});
+    for (Color indicator : {Options{}.indicator, water, ripple, Color{236, 240, 246}, Color{255, 255, 255}}) {
+        for (Scene scene : {Scene::Dark, Scene::Bright}) {
+            Pond pond = Floating(Options{.seed = 3, .scene = scene, .indicator = indicator});
+            const Rect hot = *pond.HotArea();
+            auto count = [&](bool hovering) {
+                const BufferCanvas frame = Frame(pond);
+                for (int y = 0; y < frame.Height(); ++y) {
+                    for (int x = 0; x < frame.Width(); ++x) {
+                        if (!Inside(kTooltipRect, x, y)) {
+                            ASSERT_NE(frame.At(x, y), indicator) << x << "," << y;
+                        }
+                    }
+                }
+                EXPECT_EQ(frame.At(kIndicatorPosition.x, kIndicatorPosition.y) == indicator, hovering);
+            };
+            pond.SetPointer({hot.left - 1, hot.top});
+            count(false);
+            pond.SetPointer({hot.left, hot.top});
+            count(true);
+            pond.SetPointer({hot.right - 1, hot.bottom - 1});
+            count(true);
+            pond.SetPointer({hot.right, hot.bottom - 1});
+            count(false);
+            pond.SetPointer({hot.left + 3, hot.top + 3});
+            pond.Advance(pond.biteTime() + 100);
+            count(true);  // the splash does not hide it
+        }
+    }
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(Pond&)> play;
+    Counters expected;
+};
+
+Point Middle(const Pond& pond) {
+    const Rect r = *pond.HotArea();
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST(PondOutcomes, EachOutcomeCountsOnce) {
+    const OutcomeCase cases[] = {
+        {"caught and looted in the splash",
+         [](Pond& p) {
+             p.Advance(p.biteTime() + 1200);
+             p.RightClick(Middle(p), true, p.biteTime() + 1200);
+         },
+         {.casts = 1, .landed = 1, .bites = 1, .caught = 1, .looted = 1}},
+        {"caught in the grace after the splash",
+         [](Pond& p) { p.RightClick(Middle(p), false, p.biteTime() + 3999); },
+         {.casts = 1, .landed = 1, .bites = 1, .caught = 1}},
+        {"too late: escaped, then the click finds no bobber",
+         [](Pond& p) { p.RightClick(Middle(p), true, p.biteTime() + 4000); },
+         {.casts = 1, .landed = 1, .bites = 1, .escaped = 1, .missed = 1}},
+        {"early click reels in an empty hook",
+         [](Pond& p) {
+             p.RightClick(Middle(p), false, p.biteTime() - 1);
+             p.Advance(p.biteTime() + 10000);
+         },
+         {.casts = 1, .landed = 1, .early = 1}},
+        {"a click beside the bobber misses and the fish still escapes",
+         [](Pond& p) {
+             const Rect r = *p.HotArea();
+             p.RightClick({r.right, r.top}, true, p.biteTime() + 500);
+             p.Advance(p.biteTime() + 4000);
+         },
+         {.casts = 1, .landed = 1, .bites = 1, .escaped = 1, .missed = 1}},
+        {"a long wait passes every stage once",
+         [](Pond& p) { p.Advance(100000); },
+         {.casts = 1, .landed = 1, .bites = 1, .escaped = 1}},
+        {"a new cast during the splash loses the fish",
+         [](Pond& p) {
+             p.KeyDown(kCastKey, p.biteTime() + 10);
+             EXPECT_EQ(p.bobberState(), Pond::BobberState::Flying);
+         },
+         {.casts = 2, .landed = 1, .bites = 1, .escaped = 1}},
+        {"a new cast while afloat just replaces the bobber",
+         [](Pond& p) { p.KeyDown(kCastKey, p.landTime() + 1); },
+         {.casts = 2, .landed = 1}},
+        {"jumps are harmless",
+         [](Pond& p) {
+             p.KeyDown(kJumpKey, 400);
+             p.KeyDown(kJumpKey, 500);
+             p.RightClick(Middle(p), false, p.biteTime());
+         },
+         {.casts = 1, .landed = 1, .bites = 1, .caught = 1, .jumps = 2}},
+    };
+    for (const OutcomeCase& c : cases) {
+        Pond pond = Floating(Options{.seed = 5});
+        c.play(pond);
+        EXPECT_EQ(FormatCounters(pond.counters()), FormatCounters(c.expected)) << c.name;
+    }
+}
+
+TEST(PondOutcomes, AClickWhileTheLineIsInTheAirMisses) {
+    Pond pond(Options{.seed = 5});
+    pond.RightClick({400, 200}, false, 10);
+    pond.KeyDown(kCastKey, 20);
+    pond.RightClick({400, 200}, false, 200);
+    EXPECT_EQ(pond.counters(), (Counters{.casts = 1, .missed = 2}));
+}
+
+TEST(PondCounters, FormatsOneKeyValueLinePerCounter) {
+    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+              "casts=1\nlanded=2\nbites=3\ncaught=4\nlooted=5\nearly=6\nescaped=7\nmissed=8\njumps=9\n");
+}
+
+}  // namespace
+}  // namespace pond
