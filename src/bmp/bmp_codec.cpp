@@ -1,0 +1,295 @@
+// Conversion between file rows and the column-major pixel grid, and the fast nearest-colour search used
+// when writing indexed files.
+//
+// Files hold rows and the grid holds columns, so every conversion is a transposition. The codecs work on
+// blocks of rows that are already in memory: for each column they walk down the rows of the block, which
+// keeps both the block and the few cache lines of each column hot.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "bmp/bmp_internal.h"
+
+namespace bmp_internal {
+
+std::size_t PaddedRowBytes(int depth, int width) {
+    const std::uint64_t dataBytes = (static_cast<std::uint64_t>(depth) * static_cast<std::uint64_t>(width) + 7) / 8;
+    return static_cast<std::size_t>((dataBytes + 3) / 4 * 4);
+}
+
+void Masks16::ComputeShifts() {
+    const auto shiftFor = [](std::uint32_t mask) {
+        int shift = 0;
+        while (mask > 31) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    redShift = shiftFor(red);
+    greenShift = shiftFor(green);
+    blueShift = shiftFor(blue);
+}
+
+namespace {
+
+// Pointer to the pixel of column i at the block's bottom row; the block's row r is at offset -r.
+template <typename Pixel>
+Pixel* BlockColumn(Pixel* pixels, int height, int i, int bottomRow) {
+    return pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(height) + bottomRow;
+}
+
+}  // namespace
+
+void DecodeRows(int depth,
+                const std::uint8_t* src,
+                std::size_t stride,
+                int rows,
+                GridView grid,
+                int bottomRow,
+                const RGBApixel* table,
+                const Masks16& masks) {
+    const int width = grid.width;
+    switch (depth) {
+        case 32:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + 4 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    std::memcpy(out - r, in, 4);
+                }
+            }
+            break;
+        case 24:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + 3 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    *(out - r) = RGBApixel{in[0], in[1], in[2], 0};
+                }
+            }
+            break;
+        case 16:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + 2 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    const std::uint32_t word = in[0] | (std::uint32_t{in[1]} << 8);
+                    *(out - r) = RGBApixel{static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) * 8),
+                                           static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) * 8),
+                                           static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) * 8), 0};
+                }
+            }
+            break;
+        case 8:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + i;
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    *(out - r) = table[*in];
+                }
+            }
+            break;
+        case 4:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + i / 2;
+                const int shift = (i & 1) ? 0 : 4;
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    *(out - r) = table[(*in >> shift) & 0x0F];
+                }
+            }
+            break;
+        case 1:
+            for (int i = 0; i < width; ++i) {
+                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                const std::uint8_t* in = src + i / 8;
+                const int shift = 7 - (i & 7);
+                for (int r = 0; r < rows; ++r, in += stride) {
+                    *(out - r) = table[(*in >> shift) & 1];
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void EncodeRows(int depth,
+                std::uint8_t* dst,
+                std::size_t stride,
+                int rows,
+                ConstGridView grid,
+                int bottomRow,
+                ClosestColorFinder* finder) {
+    const int width = grid.width;
+    switch (depth) {
+        case 32:
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                std::uint8_t* out = dst + 4 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, out += stride) {
+                    std::memcpy(out, in - r, 4);
+                }
+            }
+            break;
+        case 24:
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                std::uint8_t* out = dst + 3 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, out += stride) {
+                    const RGBApixel p = *(in - r);
+                    out[0] = p.Blue;
+                    out[1] = p.Green;
+                    out[2] = p.Red;
+                }
+            }
+            break;
+        case 16:
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                std::uint8_t* out = dst + 2 * static_cast<std::size_t>(i);
+                for (int r = 0; r < rows; ++r, out += stride) {
+                    const RGBApixel p = *(in - r);
+                    // 5-6-5: red in bits 11 to 15, green in bits 5 to 10, blue in bits 0 to 4.
+                    const unsigned word = ((p.Red >> 3) * 64u + (p.Green >> 2)) * 32u + (p.Blue >> 3);
+                    out[0] = static_cast<std::uint8_t>(word & 0xFF);
+                    out[1] = static_cast<std::uint8_t>(word >> 8);
+                }
+            }
+            break;
+        case 8:
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                std::uint8_t* out = dst + i;
+                for (int r = 0; r < rows; ++r, out += stride) {
+                    *out = finder->Find(*(in - r));
+                }
+            }
+            break;
+        case 4:
+            for (int i = 0; i < width; i += 2) {
+                const RGBApixel* first = BlockColumn(grid.pixels, grid.height, i, bottomRow);
+                std::uint8_t* out = dst + i / 2;
+                if (i + 1 < width) {
+                    const RGBApixel* second = BlockColumn(grid.pixels, grid.height, i + 1, bottomRow);
+                    for (int r = 0; r < rows; ++r, out += stride) {
+                        *out = static_cast<std::uint8_t>(16 * finder->Find(*(first - r)) + finder->Find(*(second - r)));
+                    }
+                } else {
+                    for (int r = 0; r < rows; ++r, out += stride) {
+                        *out = static_cast<std::uint8_t>(16 * finder->Find(*(first - r)));
+                    }
+                }
+            }
+            break;
+        case 1:
+            for (int i = 0; i < width; i += 8) {
+                const int count = std::min(8, width - i);
+                std::uint8_t* out = dst + i / 8;
+                for (int r = 0; r < rows; ++r, out += stride) {
+                    unsigned byte = 0;
+                    for (int b = 0; b < count; ++b) {
+                        const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i + b, bottomRow);
+                        byte |= (finder->Find(*(in - r)) & 1u) << (7 - b);
+                    }
+                    *out = static_cast<std::uint8_t>(byte);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+ClosestColorFinder::ClosestColorFinder(const std::vector<RGBApixel>& table)
+    : cells_(static_cast<std::size_t>(kCellsPerAxis) * kCellsPerAxis * kCellsPerAxis) {
+    table_.reserve(table.size());
+    for (std::size_t n = 0; n < table.size() && n < 256; ++n) {
+        table_.push_back(Entry{table[n].Red, table[n].Green, table[n].Blue, static_cast<std::int32_t>(n)});
+    }
+}
+
+// A cell keeps every entry that can be nearest to some colour inside it: an entry whose smallest possible
+// distance to the cell exceeds the largest distance of some other entry never wins, and no other entry is
+// dropped (ties included). Sorted by that smallest distance, the scan can stop at the first candidate that
+// cannot reach the best distance found so far.
+void ClosestColorFinder::BuildCell(int cell) {
+    const int lowRed = (cell / (kCellsPerAxis * kCellsPerAxis)) << kCellBits;
+    const int lowGreen = ((cell / kCellsPerAxis) % kCellsPerAxis) << kCellBits;
+    const int lowBlue = (cell % kCellsPerAxis) << kCellBits;
+    constexpr int kSpan = (1 << kCellBits) - 1;
+
+    const auto axisBounds = [](int value, int low, int& nearest, int& farthest) {
+        const int high = low + kSpan;
+        const int below = low - value;
+        const int above = value - high;
+        const int d = below > 0 ? below : (above > 0 ? above : 0);
+        nearest = d * d;
+        const int far = std::max(value - low, high - value);
+        farthest = far * far;
+    };
+
+    struct Bound {
+        std::int32_t nearest;
+        std::int32_t farthest;
+    };
+    std::vector<Bound> bounds(table_.size());
+    std::int32_t bestFarthest = INT_MAX;
+    for (std::size_t n = 0; n < table_.size(); ++n) {
+        int nr, fr, ng, fg, nb, fb;
+        axisBounds(table_[n].red, lowRed, nr, fr);
+        axisBounds(table_[n].green, lowGreen, ng, fg);
+        axisBounds(table_[n].blue, lowBlue, nb, fb);
+        bounds[n] = Bound{nr + ng + nb, fr + fg + fb};
+        bestFarthest = std::min(bestFarthest, bounds[n].farthest);
+    }
+
+    std::vector<std::int32_t> picked;
+    for (std::size_t n = 0; n < table_.size(); ++n) {
+        if (bounds[n].nearest <= bestFarthest) {
+            picked.push_back(static_cast<std::int32_t>(n));
+        }
+    }
+    std::stable_sort(picked.begin(), picked.end(),
+                     [&bounds](std::int32_t a, std::int32_t b) { return bounds[a].nearest < bounds[b].nearest; });
+
+    cells_[cell].begin = static_cast<std::int32_t>(candidates_.size());
+    cells_[cell].count = static_cast<std::int32_t>(picked.size());
+    for (std::int32_t n : picked) {
+        candidates_.push_back(table_[n]);
+        lowerBounds_.push_back(bounds[n].nearest);
+    }
+}
+
+std::uint8_t ClosestColorFinder::Search(int red, int green, int blue) {
+    if (table_.empty()) {
+        return 0;
+    }
+    const int cell =
+        (((red >> kCellBits) * kCellsPerAxis) + (green >> kCellBits)) * kCellsPerAxis + (blue >> kCellBits);
+    if (cells_[cell].begin < 0) {
+        BuildCell(cell);
+    }
+    const CellSpan span = cells_[cell];
+    const Entry* candidate = candidates_.data() + span.begin;
+    const std::int32_t* lowerBound = lowerBounds_.data() + span.begin;
+    int bestDistance = INT_MAX;
+    int bestIndex = 0;
+    for (int k = 0; k < span.count; ++k) {
+        if (lowerBound[k] > bestDistance) {
+            break;
+        }
+        const int dr = candidate[k].red - red;
+        const int dg = candidate[k].green - green;
+        const int db = candidate[k].blue - blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance || (distance == bestDistance && candidate[k].index < bestIndex)) {
+            bestDistance = distance;
+            bestIndex = candidate[k].index;
+        }
+    }
+    return static_cast<std::uint8_t>(bestIndex);
+}
+
+}  // namespace bmp_internal
