@@ -62,7 +62,7 @@ TEST(Sha256Test, ParsesOnlyExactly64HexDigits) {
     ASSERT_TRUE(ParseSha256Hex(upper));
     EXPECT_EQ(*ParseSha256Hex(upper), Sha256Of("abc"));
 
-    for (const std::string& bad : {std::string(), lower.substr(1), lower + "0", " " + lower.substr(1),
+    for (const std::string& bad : {std::string(), lower.substr(1), lower + "0", std::string(1, ' ').append(lower, 1),
                                    lower.substr(0, 63) + "g", lower + " ", lower.substr(0, 63) + "\r"}) {
         EXPECT_FALSE(ParseSha256Hex(bad)) << '"' << bad << '"';
     }

@@ -1,0 +1,256 @@
+// Forms::UpdateForm: the small window that checks for a new release and installs it.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/win32/process_win.h"
+#include "updater/update_form.h"
+#include "updater/updater.h"
+
+#ifndef QUORVEL_MANIFEST_URL
+#error "QUORVEL_MANIFEST_URL must name the release manifest"
+#endif
+#ifndef QUORVEL_CURRENT_VERSION
+#define QUORVEL_CURRENT_VERSION "v2.0.0"
+#endif
+
+namespace Forms {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Quorvel.UpdateForm";
+constexpr wchar_t kManifestUrl[] = L"" QUORVEL_MANIFEST_URL;
+constexpr char kCurrentVersion[] = QUORVEL_CURRENT_VERSION;
+
+// Control identifiers (the tests find the controls by them).
+constexpr int kLabelId = 100;
+constexpr int kButtonId = 101;
+
+// The check's worker hands its verdict to the window's thread and waits until it is shown.
+constexpr UINT kCheckFinished = WM_APP + 1;
+
+// The layout is drawn for a font cell of 6 x 13 at 96 dots per inch.
+constexpr int kDesignDpi = 96;
+
+std::filesystem::path ProgramFolder() {
+    return std::filesystem::path(win::OwnExecutableFolder());
+}
+
+std::wstring Widen(std::string_view text) {
+    std::wstring wide;
+    for (const char c : text)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+}  // namespace
+
+class UpdateForm {
+  public:
+    UpdateForm() = default;
+    UpdateForm(const UpdateForm&) = delete;
+    UpdateForm& operator=(const UpdateForm&) = delete;
+    ~UpdateForm() { Dispose(); }
+
+    // Builds the window and its controls, then runs the load handler. On success the window owns
+    // this object; false when the window could not be created, and the object is still the caller's.
+    bool Show(HWND owner);
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static void RegisterClassOnce();
+
+    void InitializeComponent();
+    void Dispose();
+    int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
+    // Sets the label's text, sizes it to the text and puts its top-left corner at (x, y).
+    void SetLabel(const std::wstring& text, int x, int y);
+    void SetLabelCentred(const std::wstring& text, int y);
+    SIZE LabelSizeFor(const std::wstring& text) const;
+
+    void UpdateForm_Load();
+    static void backgroundWorker1_DoWork(HWND window);
+    void backgroundWorker1_Finished(updater::CheckResult result);
+    void Update_Click();
+
+    HWND window_ = nullptr;
+    HWND checkupdate = nullptr;
+    HWND Update = nullptr;
+    HFONT font_ = nullptr;
+    int dpi_ = kDesignDpi;
+};
+
+void UpdateForm::RegisterClassOnce() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+bool UpdateForm::Show(HWND owner) {
+    RegisterClassOnce();
+    {
+        HDC screen = GetDC(nullptr);
+        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    constexpr DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT frame{0, 0, Scale(272), Scale(105)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    window_ = CreateWindowExW(0, kWindowClass, L"Update", style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                              frame.bottom - frame.top, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window_)
+        return false;
+    // From here on the window owns this object and deletes it when it is destroyed.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    InitializeComponent();
+    UpdateForm_Load();
+    ShowWindow(window_, SW_SHOWNORMAL);
+    return true;
+}
+
+void UpdateForm::InitializeComponent() {
+    font_ = CreateFontW(-MulDiv(825, dpi_, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                        L"Microsoft Sans Serif");
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    checkupdate = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0, 0,
+                                  window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelId)), instance, nullptr);
+    SendMessageW(checkupdate, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetLabel(L"Checking for Updates", 80, 30);
+
+    Update = CreateWindowExW(0, L"BUTTON", L"Update", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Scale(96),
+                             Scale(64), Scale(75), Scale(23), window_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
+    SendMessageW(Update, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+void UpdateForm::Dispose() {
+    if (font_)
+        DeleteObject(font_);
+    font_ = nullptr;
+}
+
+SIZE UpdateForm::LabelSizeFor(const std::wstring& text) const {
+    HDC dc = GetDC(checkupdate);
+    HGDIOBJ previous = SelectObject(dc, font_);
+    RECT bounds{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(checkupdate, dc);
+    return {bounds.right - bounds.left, std::max<LONG>(bounds.bottom - bounds.top, Scale(13))};
+}
+
+void UpdateForm::SetLabel(const std::wstring& text, int x, int y) {
+    SetWindowTextW(checkupdate, text.c_str());
+    const SIZE size = LabelSizeFor(text);
+    SetWindowPos(checkupdate, nullptr, Scale(x), Scale(y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void UpdateForm::SetLabelCentred(const std::wstring& text, int y) {
+    SetWindowTextW(checkupdate, text.c_str());
+    const SIZE size = LabelSizeFor(text);
+    RECT client;
+    GetClientRect(window_, &client);
+    SetWindowPos(checkupdate, nullptr, std::max<LONG>(0, (client.right - size.cx) / 2), Scale(y), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void UpdateForm::UpdateForm_Load() {
+    updater::RemoveLeftoversAtWindowOpening(ProgramFolder());
+    EnableWindow(Update, FALSE);
+    // The check is not stopped when the window closes: it then has no one to report to.
+    std::thread(backgroundWorker1_DoWork, window_).detach();
+}
+
+void UpdateForm::backgroundWorker1_DoWork(HWND window) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const updater::CheckResult result = updater::CheckForUpdate(kManifestUrl, kCurrentVersion);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    SendMessageW(window, kCheckFinished, static_cast<WPARAM>(result), 0);
+}
+
+void UpdateForm::backgroundWorker1_Finished(updater::CheckResult result) {
+    switch (result) {
+        case updater::CheckResult::kFailed:
+            SetLabel(L"Failed", 80, 30);
+            break;
+        case updater::CheckResult::kNewVersion:
+            SetLabel(L"New Version Avaliable", 80, 30);
+            EnableWindow(Update, TRUE);
+            break;
+        case updater::CheckResult::kUpToDate:
+            SetLabel(L"No New Updates Avaliable", 68, 30);
+            break;
+    }
+}
+
+void UpdateForm::Update_Click() {
+    // The window holds its thread through the download, as the user asked for it and waits.
+    const std::filesystem::path folder = ProgramFolder();
+    updater::UpdateResult result =
+        updater::PerformUpdate(updater::kManifestFile, folder, updater::RealSwapOperations());
+    if (result == updater::UpdateResult::kDone) {
+        if (win::StartWithSameArguments((folder / updater::kProgramFile).wstring()))
+            ExitProcess(0);
+    }
+    SetLabelCentred(Widen(updater::DescribeUpdateResult(result)), 30);
+}
+
+LRESULT CALLBACK UpdateForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<UpdateForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+
+    switch (message) {
+        case kCheckFinished:
+            form->backgroundWorker1_Finished(static_cast<updater::CheckResult>(wParam));
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+                form->Update_Click();
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC:
+            // The label draws on the window's own background.
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            delete form;
+            return DefWindowProcW(window, message, wParam, lParam);
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace Forms
+
+void ShowUpdateForm(HWND owner) {
+    auto* form = new Forms::UpdateForm();
+    if (!form->Show(owner))
+        delete form;
+}
+
+void RemoveUpdateLeftovers() {
+    updater::RemoveLeftoversAtStart(std::filesystem::path(win::OwnExecutableFolder()));
+}
