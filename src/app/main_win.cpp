@@ -1,0 +1,32 @@
+// Quorvel's entry point: themed controls, the main window and its message loop.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/form1_win.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    // The program runs elevated: libraries loaded on demand come from System32 only, never from
+    // the working directory or the PATH.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    LoadLibraryW(L"Msftedit.dll");  // the log's rich edit control
+
+    auto* form = new Forms::Form1;
+    if (!form->Handle()) return 1;
+    form->Show(showCommand);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab and the arrow keys move between the controls as in a dialog.
+        const HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (root == form->Handle() && IsDialogMessageW(root, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The window is gone. Background workers may still be running (a session, the hotkey poller):
+    // the process ends here at once, wherever they stand, and the form is not released under them.
+    ExitProcess(0);
+}
