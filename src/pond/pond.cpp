@@ -5,7 +5,9 @@
 namespace pond {
 namespace {
 
-bool Contains(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool Contains(const Rect& r, Point p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 Color Lerp(Color a, Color b, int at, int span) {
     auto mix = [&](int x, int y) { return static_cast<std::uint8_t>(x + (y - x) * at / span); };
@@ -20,13 +22,12 @@ struct Palette {
     Color bobberRed, bobberCream, bobberStick, bobberRing;
 };
 
-constexpr Palette kDarkPalette{
-    {6, 8, 22},     {18, 24, 46},  {8, 12, 10},    {10, 26, 50},  {22, 52, 84},  {44, 72, 104}, {190, 190, 160},
-    {44, 32, 22},   {70, 52, 36},  {150, 28, 24},  {168, 160, 140}, {30, 22, 16}, {52, 84, 116}};
-constexpr Palette kBrightPalette{
-    {140, 185, 230}, {175, 210, 240}, {70, 110, 60},   {50, 115, 165},  {80, 145, 185}, {160, 200, 232},
-    {255, 240, 180}, {120, 90, 60},   {90, 66, 44},    {205, 35, 30},   {225, 220, 205}, {60, 40, 20},
-    {140, 185, 222}};
+constexpr Palette kDarkPalette{{6, 8, 22},      {18, 24, 46},    {8, 12, 10},  {10, 26, 50}, {22, 52, 84},
+                               {44, 72, 104},   {190, 190, 160}, {44, 32, 22}, {70, 52, 36}, {150, 28, 24},
+                               {168, 160, 140}, {30, 22, 16},    {52, 84, 116}};
+constexpr Palette kBrightPalette{{140, 185, 230}, {175, 210, 240}, {70, 110, 60},  {50, 115, 165}, {80, 145, 185},
+                                 {160, 200, 232}, {255, 240, 180}, {120, 90, 60},  {90, 66, 44},   {205, 35, 30},
+                                 {225, 220, 205}, {60, 40, 20},    {140, 185, 222}};
 
 constexpr Color kFoam{236, 240, 246};
 constexpr Color kDroplet{255, 255, 255};
@@ -38,15 +39,18 @@ constexpr int kSkyBottom = 100;
 constexpr int kShoreBottom = 112;
 constexpr int kSplashPhaseMs = 80;
 
-const Palette& PaletteOf(Scene scene) { return scene == Scene::Dark ? kDarkPalette : kBrightPalette; }
+const Palette& PaletteOf(Scene scene) {
+    return scene == Scene::Dark ? kDarkPalette : kBrightPalette;
+}
 
 // Paints through `canvas`, changing any colour that happens to equal the indicator.
 class SafeCanvas {
-public:
+  public:
     SafeCanvas(Canvas& canvas, Color indicator) : canvas_(canvas), indicator_(indicator) {}
     // One unit down in Blue (up when Blue is 0): never lifts a colour over a splash threshold.
     Color Avoid(Color c) const {
-        if (c != indicator_) return c;
+        if (c != indicator_)
+            return c;
         c.b = c.b > 0 ? static_cast<std::uint8_t>(c.b - 1) : 1;
         return c;
     }
@@ -56,27 +60,33 @@ public:
         for (int dy = -ry; dy <= ry; ++dy) {
             // Half-width of the row, from x²/rx² + y²/ry² <= 1.
             int half = 0;
-            while (half < rx && (half + 1) * (half + 1) * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) ++half;
+            while (half < rx && (half + 1) * (half + 1) * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry)
+                ++half;
             Fill({cx - half, cy + dy, cx + half + 1, cy + dy + 1}, c);
         }
     }
 
-private:
+  private:
     Canvas& canvas_;
     Color indicator_;
 };
 
 }  // namespace
 
-bool ReachesDarkThreshold(Color c) { return c.r >= 180 && c.g >= 180 && c.b >= 180; }
-bool ReachesBrightThreshold(Color c) { return c.r >= 230 && c.g >= 230 && c.b >= 235; }
+bool ReachesDarkThreshold(Color c) {
+    return c.r >= 180 && c.g >= 180 && c.b >= 180;
+}
+bool ReachesBrightThreshold(Color c) {
+    return c.r >= 230 && c.g >= 230 && c.b >= 235;
+}
 
 std::string FormatCounters(const Counters& c) {
     const std::pair<const char*, int> lines[] = {{"casts", c.casts},     {"landed", c.landed}, {"bites", c.bites},
                                                  {"caught", c.caught},   {"looted", c.looted}, {"early", c.early},
                                                  {"escaped", c.escaped}, {"missed", c.missed}, {"jumps", c.jumps}};
     std::string out;
-    for (const auto& [key, value] : lines) out += std::string(key) + "=" + std::to_string(value) + "\n";
+    for (const auto& [key, value] : lines)
+        out += std::string(key) + "=" + std::to_string(value) + "\n";
     return out;
 }
 
@@ -89,7 +99,8 @@ void BufferCanvas::Fill(const Rect& area, Color c) {
 }
 
 void BufferCanvas::Plot(int x, int y, Color c) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    if (x >= 0 && y >= 0 && x < width_ && y < height_)
+        pixels_[static_cast<size_t>(y) * width_ + x] = c;
 }
 
 // splitmix64: small, fast and the same on every compiler.
@@ -101,7 +112,8 @@ std::uint64_t PondRandom::Next() {
 }
 
 int PondRandom::Between(int low, int high) {
-    if (high <= low) return low;
+    if (high <= low)
+        return low;
     return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
 }
 
@@ -135,7 +147,8 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
         ++counters_.jumps;
     } else if (virtualKey == kCastKey) {
         // A new cast reels the old line in; a fish that was on it gets away.
-        if (state_ == BobberState::Splashing) ++counters_.escaped;
+        if (state_ == BobberState::Splashing)
+            ++counters_.escaped;
         ++counters_.casts;
         ++castIndex_;
         const int left = random_.Between(kLandingArea.left, kLandingArea.right - kHotWidth);
@@ -160,13 +173,15 @@ void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
         ++counters_.early;
     } else {
         ++counters_.caught;
-        if (shiftDown) ++counters_.looted;
+        if (shiftDown)
+            ++counters_.looted;
     }
     state_ = BobberState::None;
 }
 
 std::optional<Rect> Pond::HotArea() const {
-    if (state_ == BobberState::Floating || state_ == BobberState::Splashing) return hot_;
+    if (state_ == BobberState::Floating || state_ == BobberState::Splashing)
+        return hot_;
     return std::nullopt;
 }
 
@@ -176,19 +191,24 @@ bool Pond::Hovering() const {
 }
 
 std::int64_t Pond::SplashPhase() const {
-    if (state_ != BobberState::Splashing || now_ >= biteAt_ + options_.splashMs) return -1;
+    if (state_ != BobberState::Splashing || now_ >= biteAt_ + options_.splashMs)
+        return -1;
     return (now_ - biteAt_) / kSplashPhaseMs;
 }
 
-Pond::Look Pond::CurrentLook() const { return {state_, castIndex_, Hovering(), SplashPhase(), counters_}; }
+Pond::Look Pond::CurrentLook() const {
+    return {state_, castIndex_, Hovering(), SplashPhase(), counters_};
+}
 
 void Pond::Paint(Canvas& canvas) const {
     PaintScene(canvas);
     if (const auto hot = HotArea()) {
         PaintBobber(canvas, *hot);
-        if (SplashPhase() >= 0) PaintSplash(canvas, *hot);
+        if (SplashPhase() >= 0)
+            PaintSplash(canvas, *hot);
     }
-    if (Hovering()) PaintTooltip(canvas);
+    if (Hovering())
+        PaintTooltip(canvas);
 }
 
 void Pond::PaintScene(Canvas& target) const {
@@ -196,13 +216,16 @@ void Pond::PaintScene(Canvas& target) const {
     const Palette& p = PaletteOf(options_.scene);
     // Rows reach well past the default size so a larger window shows water, not gaps.
     constexpr int kRight = 4096, kBottom = 4096;
-    for (int y = 0; y < kSkyBottom; ++y) canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
+    for (int y = 0; y < kSkyBottom; ++y)
+        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
     canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, p.shore);
     for (int y = kShoreBottom; y < kDefaultHeight; ++y) {
-        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
+        canvas.Fill({0, y, kRight, y + 1},
+                    Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
     }
     canvas.Fill({0, kDefaultHeight, kRight, kBottom}, p.waterBottom);
-    for (const Ripple& r : ripples_) canvas.Fill({r.x, r.y, r.x + r.length, r.y + 1}, p.ripple);
+    for (const Ripple& r : ripples_)
+        canvas.Fill({r.x, r.y, r.x + r.length, r.y + 1}, p.ripple);
     // The moon (or the sun) sits in the corner, far from where the bobber lands.
     canvas.Ellipse(930, 52, 18, 18, p.orb);
     canvas.Fill(kPanelRect, p.dockEdge);
@@ -217,7 +240,8 @@ void Pond::PaintBobber(Canvas& target, const Rect& hot) const {
     canvas.Ellipse(cx, cy, 7, 7, p.bobberCream);
     for (int dy = -7; dy < 0; ++dy) {
         for (int dx = -7; dx <= 7; ++dx) {
-            if (dx * dx + dy * dy <= 49) canvas.Plot(cx + dx, cy + dy, p.bobberRed);
+            if (dx * dx + dy * dy <= 49)
+                canvas.Plot(cx + dx, cy + dy, p.bobberRed);
         }
     }
     canvas.Fill({cx - 1, cy - 12, cx + 1, cy - 7}, p.bobberStick);
@@ -243,8 +267,10 @@ void Pond::PaintTooltip(Canvas& target) const {
     const Rect& t = kTooltipRect;
     canvas.Fill({t.left + 1, t.top + 1, t.right - 1, t.bottom - 1}, kTooltipBack);
     // Two lines of "text": the name and a hint, as the game's tooltip has.
-    canvas.Fill({kIndicatorRect.right + 10, kIndicatorRect.top + 4, t.right - 16, kIndicatorRect.top + 12}, kTooltipText);
-    canvas.Fill({kIndicatorRect.left, kIndicatorRect.bottom + 12, t.right - 60, kIndicatorRect.bottom + 18}, kTooltipText);
+    canvas.Fill({kIndicatorRect.right + 10, kIndicatorRect.top + 4, t.right - 16, kIndicatorRect.top + 12},
+                kTooltipText);
+    canvas.Fill({kIndicatorRect.left, kIndicatorRect.bottom + 12, t.right - 60, kIndicatorRect.bottom + 18},
+                kTooltipText);
     // The indicator itself goes straight to the target: it is the one place that colour may show.
     target.Fill(kIndicatorRect, options_.indicator);
 }

@@ -71,11 +71,11 @@ struct Options {
     std::uint64_t seed = 1;
     Scene scene = Scene::Dark;
     Color indicator{255, 209, 0};
-    int landMs = 300;       // cast key to landing
-    int biteMinMs = 2000;   // landing to bite, drawn evenly from [min, max]
+    int landMs = 300;      // cast key to landing
+    int biteMinMs = 2000;  // landing to bite, drawn evenly from [min, max]
     int biteMaxMs = 8000;
-    int splashMs = 3000;    // how long the splash shows
-    int graceMs = 1000;     // a click this long after the splash still catches
+    int splashMs = 3000;  // how long the splash shows
+    int graceMs = 1000;   // a click this long after the splash still catches
 };
 
 struct Counters {
@@ -96,7 +96,7 @@ std::string FormatCounters(const Counters& counters);
 
 // Somewhere the model draws, addressed in window coordinates. Implementations clip.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     virtual void Fill(const Rect& area, Color c) = 0;
     virtual void Plot(int x, int y, Color c) = 0;
@@ -104,15 +104,16 @@ public:
 
 // A plain pixel buffer covering a whole window, for tests and for hosts that copy pixels out.
 class BufferCanvas : public Canvas {
-public:
-    BufferCanvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height) {}
+  public:
+    BufferCanvas(int width, int height)
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height) {}
     int Width() const { return width_; }
     int Height() const { return height_; }
     Color At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
     void Fill(const Rect& area, Color c) override;
     void Plot(int x, int y, Color c) override;
 
-private:
+  private:
     int width_;
     int height_;
     std::vector<Color> pixels_;
@@ -120,18 +121,18 @@ private:
 
 // A small generator of the pond's own, so that its draws never disturb the program's sequence.
 class PondRandom {
-public:
+  public:
     explicit PondRandom(std::uint64_t seed) : state_(seed) {}
     std::uint64_t Next();
     // Evenly from [low, high].
     int Between(int low, int high);
 
-private:
+  private:
     std::uint64_t state_;
 };
 
 class Pond {
-public:
+  public:
     enum class BobberState { None, Flying, Floating, Splashing };
 
     // What a frame shows; when it is unchanged, a host need not draw again.
@@ -166,7 +167,7 @@ public:
     std::int64_t landTime() const { return landAt_; }
     Look CurrentLook() const;
 
-private:
+  private:
     void PaintScene(Canvas& canvas) const;
     void PaintBobber(Canvas& canvas, const Rect& hot) const;
     void PaintSplash(Canvas& canvas, const Rect& hot) const;

@@ -7,7 +7,8 @@ namespace {
 
 std::string Narrow(const std::wstring& s) {
     std::string out;
-    for (wchar_t c : s) out += (c > 0 && c < 128) ? static_cast<char>(c) : '?';
+    for (wchar_t c : s)
+        out += (c > 0 && c < 128) ? static_cast<char>(c) : '?';
     return out;
 }
 
@@ -15,13 +16,17 @@ std::string Narrow(const std::wstring& s) {
 bool ParseNumber(const std::wstring& text, long long low, long long high, long long& value) {
     size_t i = 0;
     const bool negative = !text.empty() && text[0] == L'-';
-    if (negative) i = 1;
-    if (i == text.size()) return false;
+    if (negative)
+        i = 1;
+    if (i == text.size())
+        return false;
     long long v = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < L'0' || text[i] > L'9') return false;
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
         v = v * 10 + (text[i] - L'0');
-        if (v > std::numeric_limits<int>::max()) return false;
+        if (v > std::numeric_limits<int>::max())
+            return false;
     }
     value = negative ? -v : v;
     return value >= low && value <= high;
@@ -34,11 +39,13 @@ bool ParseList(const std::wstring& text, size_t count, long long low, long long 
     while (true) {
         const size_t comma = text.find(L',', start);
         long long v = 0;
-        if (!ParseNumber(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start), low, high, v)) {
+        if (!ParseNumber(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start), low,
+                         high, v)) {
             return false;
         }
         values.push_back(v);
-        if (comma == std::wstring::npos) break;
+        if (comma == std::wstring::npos)
+            break;
         start = comma + 1;
     }
     return values.size() == count;
@@ -66,7 +73,8 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
         if (name == L"--seed") {
             size_t used = 0;
             bool digits = !value.empty() && value.size() <= 19;
-            for (wchar_t c : value) digits = digits && c >= L'0' && c <= L'9';
+            for (wchar_t c : value)
+                digits = digits && c >= L'0' && c <= L'9';
             if (!digits) {
                 error = bad + "expected a whole number from 0";
                 return false;

@@ -9,12 +9,13 @@ constexpr int kVirtualShift = 16;
 
 // The model's colours on a simulated window, limited to its client area so the frame stays.
 class SurfaceCanvas : public Canvas {
-public:
+  public:
     SurfaceCanvas(sim::Surface& surface, const Rect& client) : surface_(surface), client_(client) {}
     void Fill(const Rect& r, Color c) override {
         const Rect clipped{std::max(r.left, client_.left), std::max(r.top, client_.top),
                            std::min(r.right, client_.right), std::min(r.bottom, client_.bottom)};
-        if (!clipped.Empty()) surface_.FillRect(clipped, sim::Rgb(c.r, c.g, c.b));
+        if (!clipped.Empty())
+            surface_.FillRect(clipped, sim::Rgb(c.r, c.g, c.b));
     }
     void Plot(int x, int y, Color c) override {
         if (x >= client_.left && x < client_.right && y >= client_.top && y < client_.bottom) {
@@ -22,7 +23,7 @@ public:
         }
     }
 
-private:
+  private:
     sim::Surface& surface_;
     Rect client_;
 };
@@ -47,7 +48,8 @@ void SimPondContent::Paint(sim::Surface& surface, const sim::WindowState& state)
 void SimPondContent::OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) {
     std::lock_guard lock(mutex_);
     Follow(state);
-    if (!release) pond_.KeyDown(virtualKey, state.now);
+    if (!release)
+        pond_.KeyDown(virtualKey, state.now);
 }
 
 void SimPondContent::OnMouseButton(std::uint32_t flags, const sim::WindowState& state) {
@@ -86,7 +88,8 @@ std::int64_t SimPondContent::biteTime() const {
 
 std::optional<Rect> SimPond::HotAreaOnScreen() const {
     auto hot = HotArea();
-    if (!hot) return std::nullopt;
+    if (!hot)
+        return std::nullopt;
     const Rect outer = sim::Desktop::Get().WindowRect(handle);
     return Rect{hot->left + outer.left, hot->top + outer.top, hot->right + outer.left, hot->bottom + outer.top};
 }

@@ -13,7 +13,7 @@
 namespace pond {
 
 class SimPondContent : public sim::WindowContent {
-public:
+  public:
     explicit SimPondContent(const Options& options) : pond_(options) {}
 
     void Paint(sim::Surface& surface, const sim::WindowState& state) override;
@@ -27,7 +27,7 @@ public:
     Pond::BobberState bobberState() const;
     std::int64_t biteTime() const;
 
-private:
+  private:
     void Follow(const sim::WindowState& state);
 
     mutable std::mutex mutex_;
@@ -48,7 +48,8 @@ struct SimPond {
 };
 
 // Adds a pond window titled "World of Warcraft" on top of the simulated desktop.
-SimPond AddSimPond(const Options& options = {}, const Rect& outer = {0, 0, kDefaultWidth, kDefaultHeight},
+SimPond AddSimPond(const Options& options = {},
+                   const Rect& outer = {0, 0, kDefaultWidth, kDefaultHeight},
                    Point clientOffset = {8, 31});
 
 }  // namespace pond

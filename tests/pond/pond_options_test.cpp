@@ -9,9 +9,10 @@ namespace {
 TEST(PondCommandLine, ReadsEveryOption) {
     CommandLine c;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine({L"--seed", L"18446744073709551", L"--scene", L"bright", L"--pos", L"-8,40", L"--stats",
-                                  L"Z:\\tmp\\s.txt", L"--indicator", L"1,2,255", L"--bite", L"100,100", L"--land", L"0"},
-                                 c, error))
+    ASSERT_TRUE(
+        ParseCommandLine({L"--seed", L"18446744073709551", L"--scene", L"bright", L"--pos", L"-8,40", L"--stats",
+                          L"Z:\\tmp\\s.txt", L"--indicator", L"1,2,255", L"--bite", L"100,100", L"--land", L"0"},
+                         c, error))
         << error;
     EXPECT_EQ(c.options.seed, 18446744073709551ull);
     EXPECT_EQ(c.options.scene, Scene::Bright);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kShift = 16;
 
 class SimPondTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { sim::Desktop::Get().Reset(1600, 1000); }
     void PressKey(std::uint16_t key) {
         platform::SendKeyEvent(key, false);
