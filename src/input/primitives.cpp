@@ -27,6 +27,11 @@ int StepToward(int position, int target) {
 // so only a pointer that something keeps away from its target ever meets it.
 constexpr int kMaxPointerSteps = 100000;
 
+// Steps in a row that leave the pointer where it stood before the move counts the target as out
+// of reach. One such step proves nothing: a freshly placed pointer can read back at its old spot
+// for a moment (Wine does this under load), and the next step then simply goes again.
+constexpr int kMaxStillSteps = 64;
+
 }  // namespace
 
 void PressKey(std::uint16_t key, std::int32_t x, platform::WindowHandle hwnd) {
@@ -139,15 +144,17 @@ void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, platform::Wi
     const int ty = window.top + y + platform::Rand() % 3;
 
     // Glide in small steps, re-reading the pointer after each so that the user's own motion and
-    // the system's clamping count. A step that leaves the pointer where it stood means the target
-    // lies where the pointer cannot go (off the screen, or outside a clip rectangle): give up there.
+    // the system's clamping count. Steps that keep leaving the pointer where it stood mean the
+    // target lies where the pointer cannot go (off the screen, or outside a clip rectangle).
     platform::Point p = platform::GetPointerPosition();
+    int stillSteps = 0;
     for (int steps = 0; (p.x != tx || p.y != ty) && steps < kMaxPointerSteps; ++steps) {
         const int sx = StepToward(p.x, tx);
         const int sy = StepToward(p.y, ty);
         platform::SetPointerPosition(p.x + sx, p.y + sy);
         const platform::Point now = platform::GetPointerPosition();
-        if (now == p)
+        stillSteps = now == p ? stillSteps + 1 : 0;
+        if (stillSteps == kMaxStillSteps)
             break;
         p = now;
     }

@@ -391,6 +391,23 @@ TEST_F(InputTest, MoveMouseFollowsTheUsersOwnMotion) {
     ExpectGlide(grabbed, {placements.begin() + 19, placements.end()}, target);
 }
 
+TEST_F(InputTest, MoveMouseOutlastsAPointerThatLagsBehind) {
+    // Some placements are lost (the pointer reads back where it stood), several in a row at
+    // times, as a busy system can do: that alone must not end the move.
+    desktop.UserMovePointer({1500, 900});
+    const auto r = Draws(3);
+    const Point target{kGameRect.left + 100 + r[1] % 3, kGameRect.top + 100 + r[2] % 3};
+    int placements = 0;
+    desktop.SetPointerHook([&](Point requested) {
+        ++placements;
+        return placements % 7 < 3 ? desktop.Pointer() : requested;
+    });
+
+    MoveMouse(100, 100, kClickNone, game);
+
+    EXPECT_EQ(desktop.Pointer(), target);
+}
+
 TEST_F(InputTest, MoveMouseGivesUpOnAnUnreachableTarget) {
     struct Case {
         const char* name;

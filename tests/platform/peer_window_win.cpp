@@ -1,5 +1,5 @@
 // A small window in a process of its own, for the Win32 backend tests: it paints a known
-// pattern and writes every key and right-button message it receives to a log file.
+// pattern and writes every key, right-button and pointer-move message it receives to a log file.
 //
 //   platform_peer_window.exe <title> <log-file>
 #include <windows.h>
@@ -47,6 +47,10 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 shift ? 1u : 0u, static_cast<unsigned>(lp));
             return 0;
         }
+        case WM_MOUSEMOVE:
+            // Client coordinates of the pointer as the window sees it.
+            Log("MOUSEMOVE %u %u\n", LOWORD(lp), HIWORD(lp));
+            return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;

@@ -1,0 +1,198 @@
+// The input operations against a real window of another process, as the game would receive them
+// (run under Wine).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/input.h"
+#include "platform/platform.h"
+#include "platform/rand_state.h"
+#include "platform/win32/win_handles.h"
+
+namespace {
+
+// Polls `condition` until it holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+std::wstring Widen(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+// The peer window program in a process of its own, ended with the test.
+class PeerWindow {
+  public:
+    PeerWindow() {
+        title_ = L"Quorvel Input Peer " + std::to_wstring(GetCurrentProcessId());
+        logPath_ = "input_peer_" + std::to_string(GetCurrentProcessId()) + ".log";
+        std::remove(logPath_.c_str());
+        std::wstring command =
+            L"\"" + Widen(QUORVEL_PEER_WINDOW) + L"\" \"" + title_ + L"\" \"" + Widen(logPath_) + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            process_.reset(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    ~PeerWindow() {
+        if (process_) {
+            TerminateProcess(process_.get(), 0);
+            WaitForSingleObject(process_.get(), 5000);
+        }
+        std::remove(logPath_.c_str());
+    }
+    bool started() const { return static_cast<bool>(process_); }
+    const std::wstring& title() const { return title_; }
+    // The logged messages, one a line, pointer moves left out unless asked for.
+    std::vector<std::string> Lines(bool withMoves = false) const {
+        std::ifstream in(logPath_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (withMoves || line.rfind("MOUSEMOVE", 0) != 0)
+                lines.push_back(line);
+        return lines;
+    }
+    std::string Text() const {
+        std::ostringstream s;
+        for (const auto& line : Lines(true))
+            s << line << "\n";
+        return s.str();
+    }
+
+  private:
+    std::wstring title_;
+    std::string logPath_;
+    win::KernelHandle process_;
+};
+
+class InputPeerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(WaitFor([&] { return (window = platform::FindTopLevelWindow(peer.title())) != 0; }))
+            << "the peer window never appeared";
+        // The game is in front while it is played. Under Wine a window that gains the focus also
+        // takes the X server's modifier state, which would drop an injected Shift mid-click.
+        platform::BringToForeground(window);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == win::ToHwnd(window); }));
+    }
+    platform::Point ClientOrigin() const {
+        POINT p{0, 0};
+        ClientToScreen(win::ToHwnd(window), &p);
+        return {p.x, p.y};
+    }
+    // A screen position as the window's client area sees it, packed as the button messages carry it.
+    std::string PackedClientPos(platform::Point screen) const {
+        const platform::Point o = ClientOrigin();
+        return std::to_string((static_cast<unsigned>(screen.y - o.y) << 16) | static_cast<unsigned>(screen.x - o.x));
+    }
+    PeerWindow peer;
+    platform::WindowHandle window = 0;
+};
+
+TEST_F(InputPeerTest, PressKeyArrivesAsPressAndReleasePairs) {
+    PressKey(0x31, 1, window);
+    EXPECT_EQ(GetForegroundWindow(), win::ToHwnd(window));
+    const std::vector<std::string> expected = {"KEYDOWN 49 0", "KEYUP 49 0", "KEYDOWN 49 0", "KEYUP 49 0"};
+    EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= expected.size(); })) << peer.Text();
+    EXPECT_EQ(peer.Lines(), expected);
+}
+
+TEST_F(InputPeerTest, RightClickWithShiftHeldArrivesWithShiftWherethePointerStands) {
+    const platform::Rect r = platform::GetWindowRect(window);
+    const platform::Point at{r.left + 200, r.top + 150};
+    platform::SetPointerPosition(at.x, at.y);
+
+    // The coordinates given ride along but move nothing.
+    RightClickMouseAndKey(5, 7, 0, window, VK_SHIFT);
+
+    const std::string pos = PackedClientPos(at);
+    const std::vector<std::string> expected = {"KEYDOWN 16 0", "RBUTTONDOWN shift=1 pos=" + pos,
+                                               "RBUTTONUP shift=1 pos=" + pos, "KEYUP 16 0"};
+    EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= expected.size(); })) << peer.Text();
+    EXPECT_EQ(peer.Lines(), expected);
+    EXPECT_EQ(platform::GetPointerPosition(), at);
+    EXPECT_EQ(platform::GetAsyncKeyState(VK_SHIFT) & 0x8000, 0) << "Shift must be released afterwards";
+}
+
+// Waits until the pointer has stood still for a while and returns where it stands. Under Wine the
+// window's own process receives the X server's motion events for another process's pointer
+// placements and feeds them back as user motion, late: after a fast glide the pointer replays
+// parts of its path for a moment before it settles.
+platform::Point SettledPointer() {
+    platform::Point last = platform::GetPointerPosition();
+    auto since = std::chrono::steady_clock::now();
+    WaitFor([&] {
+        const platform::Point now = platform::GetPointerPosition();
+        if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
+    });
+    return last;
+}
+
+// Within one step (3 or 4 pixels on each axis) of `target`: a replayed stale position can make
+// the glide's final steps start from a spot the pointer had already left. On Windows the move
+// ends exactly on its target; the simulated desktop tests check that.
+bool NearTarget(platform::Point p, platform::Point target) {
+    return std::abs(p.x - target.x) <= 4 && std::abs(p.y - target.y) <= 4;
+}
+
+TEST_F(InputPeerTest, MoveMouseGlidesToTheTargetAndClicksThere) {
+    const platform::Rect r = platform::GetWindowRect(window);
+    platform::SetPointerPosition(r.left + 560, r.top + 420);
+    SettledPointer();
+    // The same generator as the operation's: the pre-delay first, then the two offsets.
+    platform::ResetRandForTesting();
+    platform::Rand();
+    const int a = platform::Rand() % 3, b = platform::Rand() % 3;
+    platform::ResetRandForTesting();
+    const platform::Point target{r.left + 300 + a, r.top + 200 + b};
+    const platform::Point o = ClientOrigin();
+    auto lastMove = [&] {
+        platform::Point p{-1, -1};
+        for (const auto& line : peer.Lines(true))
+            std::sscanf(line.c_str(), "MOUSEMOVE %d %d", &p.x, &p.y);
+        return platform::Point{p.x + o.x, p.y + o.y};
+    };
+
+    // The glide alone: the window sees the pointer travel and come to rest on the target.
+    MoveMouse(300, 200, kClickNone, window);
+    const platform::Point end = SettledPointer();
+    EXPECT_TRUE(NearTarget(end, target)) << end.x << "," << end.y;
+    EXPECT_TRUE(WaitFor([&] { return lastMove() == end; })) << peer.Text();
+    EXPECT_TRUE(peer.Lines().empty()) << "a move without a click mode sends no button";
+
+    // Again with a right click: it lands where the pointer came to rest, near the requested point.
+    MoveMouse(300, 200, kClickRight, window);
+    const platform::Point clicked = SettledPointer();
+    EXPECT_TRUE(NearTarget(clicked, {r.left + 301, r.top + 201})) << clicked.x << "," << clicked.y;
+    const std::string pos = PackedClientPos(clicked);
+    EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= 2; })) << peer.Text();
+    EXPECT_EQ(peer.Lines(),
+              (std::vector<std::string>{"RBUTTONDOWN shift=0 pos=" + pos, "RBUTTONUP shift=0 pos=" + pos}));
+}
+
+}  // namespace
