@@ -5,8 +5,9 @@
 // without a mouse-move message), advances the model and, when the picture changed, draws it into
 // a DIB section and copies that to the window in one BitBlt. The counters are shown in the
 // window's panel and, after every change, written to the stats file by replacing it atomically.
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
