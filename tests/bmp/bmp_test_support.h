@@ -150,8 +150,16 @@ inline bool Same(const RGBApixel& a, const RGBApixel& b) {
 }
 
 inline std::string Show(const RGBApixel& p) {
-    return "(" + std::to_string(p.Red) + "," + std::to_string(p.Green) + "," + std::to_string(p.Blue) + "," +
-           std::to_string(p.Alpha) + ")";
+    std::string text(1, '(');
+    text += std::to_string(p.Red);
+    text += ',';
+    text += std::to_string(p.Green);
+    text += ',';
+    text += std::to_string(p.Blue);
+    text += ',';
+    text += std::to_string(p.Alpha);
+    text += ')';
+    return text;
 }
 
 // An image of random pixels, the same for the same seed.
