@@ -11,13 +11,23 @@
 namespace fishing {
 
 bool IsSplashPixel(int red, int green, int blue, int mode) {
-    if (mode == kModeBright) return red >= kBrightMinRed && green >= kBrightMinGreen && blue >= kBrightMinBlue;
+    if (mode == kModeBright)
+        return red >= kBrightMinRed && green >= kBrightMinGreen && blue >= kBrightMinBlue;
     return red >= kDarkMin && green >= kDarkMin && blue >= kDarkMin;
 }
 
-void grabFish(platform::WindowHandle hwnd, BMP image, bool autoloot, int R, int G, int B, int X, int Y,
-              int fishWaitTime, int mode) {
-    if (!correctFish(hwnd, image, R, G, B, X, Y)) return;
+void grabFish(platform::WindowHandle hwnd,
+              BMP image,
+              bool autoloot,
+              int R,
+              int G,
+              int B,
+              int X,
+              int Y,
+              int fishWaitTime,
+              int mode) {
+    if (!correctFish(hwnd, image, R, G, B, X, Y))
+        return;
     std::remove(kMaskedFrameFile);
     int x = 0, y = 0;
     const std::int64_t start = platform::Clock();
@@ -25,7 +35,8 @@ void grabFish(platform::WindowHandle hwnd, BMP image, bool autoloot, int R, int 
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
-        if (!(elapsedSeconds < static_cast<double>(fishWaitTime))) return;
+        if (!(elapsedSeconds < static_cast<double>(fishWaitTime)))
+            return;
         const platform::Point pointer = platform::GetPointerPosition();
         const platform::Rect window = platform::GetWindowRect(hwnd);
         x = pointer.x - window.left;
@@ -50,7 +61,8 @@ void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int
     const RGBApixel black{0, 0, 0, 0};
     for (int i = 0; i <= lastColumn; ++i) {
         for (int j = 0; j <= lastRow; ++j) {
-            if (i < left || j < top || i > right || j > bottom) image.SetPixel(i, j, black);
+            if (i < left || j < top || i > right || j > bottom)
+                image.SetPixel(i, j, black);
         }
     }
     image.WriteToFile(kMaskedFrameFile);
@@ -71,7 +83,8 @@ bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
     for (int i = 0; i <= lastColumn; ++i) {
         for (int j = 0; j <= lastRow; ++j) {
             const RGBApixel p = image.GetPixel(i, j);
-            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode)) return true;
+            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode))
+                return true;
         }
     }
     return false;

@@ -12,8 +12,16 @@ inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
 
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // fishWaitTime seconds; on a splash waits 950 ms and right-clicks (Shift held with autoloot).
-void grabFish(platform::WindowHandle hwnd, BMP image, bool autoloot, int R, int G, int B, int X, int Y,
-              int fishWaitTime, int mode);
+void grabFish(platform::WindowHandle hwnd,
+              BMP image,
+              bool autoloot,
+              int R,
+              int G,
+              int B,
+              int X,
+              int Y,
+              int fishWaitTime,
+              int mode);
 
 // Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
 // left..right and rows top..bottom, and writes the result as the masked frame file.

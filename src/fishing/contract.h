@@ -55,7 +55,7 @@ inline constexpr int kDarkMin = 180;
 inline constexpr int kDefaultWaitSeconds = 17;
 
 // Pauses of the cycle, in milliseconds.
-inline constexpr std::uint32_t kCatchDelayMs = 950;      // splash seen -> catch click
+inline constexpr std::uint32_t kCatchDelayMs = 950;       // splash seen -> catch click
 inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing cycle
 
 // The window titled exactly "World of Warcraft", or kNoWindow.

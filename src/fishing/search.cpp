@@ -21,7 +21,15 @@ bool correctFish(platform::WindowHandle hwnd, BMP image, int R, int G, int B, in
     return pixel.Red == R && pixel.Green == G && pixel.Blue == B;
 }
 
-void teleportMouse(int x, int y, int rmouse, platform::WindowHandle hwnd, BMP image, int R, int G, int B, int X,
+void teleportMouse(int x,
+                   int y,
+                   int rmouse,
+                   platform::WindowHandle hwnd,
+                   BMP image,
+                   int R,
+                   int G,
+                   int B,
+                   int X,
                    int Y) {
     FocusGameWindow(hwnd);
     platform::Sleep(static_cast<std::uint32_t>(200 + platform::Rand() % 250));
@@ -29,20 +37,31 @@ void teleportMouse(int x, int y, int rmouse, platform::WindowHandle hwnd, BMP im
     const int targetX = window.left + x + Jitter();
     const int targetY = window.top + y + Jitter();
     // The test looks at where the pointer stands now: the last step of the row before.
-    if (!correctFish(hwnd, image, R, G, B, X, Y)) platform::SetPointerPosition(targetX, targetY);
+    if (!correctFish(hwnd, image, R, G, B, X, Y))
+        platform::SetPointerPosition(targetX, targetY);
     FocusGameWindow(hwnd);
     PerformClickMode(rmouse, targetX, targetY, hwnd);
 }
 
-void newMouseMove(int endX, int endY, int stepCount, int stepDelay, platform::WindowHandle hwnd, BMP image, int R,
-                  int G, int B, int X, int Y) {
+void newMouseMove(int endX,
+                  int endY,
+                  int stepCount,
+                  int stepDelay,
+                  platform::WindowHandle hwnd,
+                  BMP image,
+                  int R,
+                  int G,
+                  int B,
+                  int X,
+                  int Y) {
     const platform::Rect window = platform::GetWindowRect(hwnd);
     const int endScreenX = window.left + endX + Jitter();
     const int endScreenY = window.top + endY + Jitter();
     const platform::Point start = platform::GetPointerPosition();
     // Every step lies on the line from where the glide began, whatever moved the pointer since.
     for (int i = 1; i < stepCount; ++i) {
-        if (correctFish(hwnd, image, R, G, B, X, Y)) return;
+        if (correctFish(hwnd, image, R, G, B, X, Y))
+            return;
         const std::int64_t dx = static_cast<std::int64_t>(endScreenX - start.x) * i / stepCount;
         const std::int64_t dy = static_cast<std::int64_t>(endScreenY - start.y) * i / stepCount;
         platform::SetPointerPosition(start.x + static_cast<int>(dx), start.y + static_cast<int>(dy));

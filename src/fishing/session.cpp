@@ -36,9 +36,11 @@ void RunCycles(SessionHost& host) {
     ResizeGameWindow(hwnd);
 
     const std::optional<std::int32_t> x = ParseInt32(host.BobberXText());
-    if (!x) return;
+    if (!x)
+        return;
     const std::optional<std::int32_t> y = ParseInt32(host.BobberYText());
-    if (!y) return;
+    if (!y)
+        return;
 
     const std::int64_t sessionStart = platform::Clock();
     std::int32_t cycle = 0;

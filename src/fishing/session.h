@@ -8,7 +8,7 @@
 namespace fishing {
 
 class SessionHost {
-public:
+  public:
     virtual ~SessionHost() = default;
 
     // Read once when the session starts, in this order: the texts of the two bobber-position
@@ -31,7 +31,7 @@ public:
     virtual bool CancellationPending() = 0;
 
     // The end steps, called in this order once the loop has seen the request (or a step failed).
-    virtual void ShowNotRunning() = 0;        // Result: red "Not Running"
+    virtual void ShowNotRunning() = 0;  // Result: red "Not Running"
     virtual void EnableScreenshotButton() = 0;
     virtual void EnableStartButton() = 0;
 };

@@ -1,0 +1,198 @@
+// The bite watch on the simulated desktop: the masked frame, the splash search and the catch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bmp/bmp.h"
+#include "fake_game.h"
+#include "fishing/bite.h"
+
+namespace fishing_test {
+namespace {
+
+using fishing::checkForSplash;
+using fishing::grabFish;
+using fishing::IsSplashPixel;
+using fishing::whiteImage;
+using Kind = sim::InjectedEvent::Kind;
+
+constexpr std::uint32_t kWhite = sim::Rgb(255, 255, 255);
+
+TEST(SplashPixel, ThresholdsOfEachMode) {
+    struct Case {
+        int r, g, b, mode;
+        bool splash;
+    } cases[] = {
+        {230, 230, 234, 1, false}, {230, 230, 235, 1, true}, {229, 255, 255, 1, false},  {255, 229, 255, 1, false},
+        {200, 200, 200, 1, false}, {180, 180, 180, 2, true}, {179, 255, 255, 2, false},  {255, 255, 179, 2, false},
+        {180, 180, 180, 0, true},  {180, 180, 180, 7, true}, {179, 180, 180, -1, false}, {0, 0, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSplashPixel(c.r, c.g, c.b, c.mode), c.splash)
+            << c.r << "," << c.g << "," << c.b << " mode " << c.mode;
+    }
+}
+
+class BiteTest : public SimGameTest {
+  protected:
+    // One watch pass by hand: mask around window point (x, y) and look for a splash.
+    bool PassAround(int x, int y, int mode = fishing::kModeDark) {
+        whiteImage(hwnd, BMP(), x + 50, x - 50, y - 50, y + 50);
+        return checkForSplash(hwnd, mode);
+    }
+    void Grab(int waitSeconds, bool autoloot = false, int mode = fishing::kModeDark) {
+        grabFish(hwnd, BMP(), autoloot, kBobberR, kBobberG, kBobberB, kIndicatorX, kIndicatorY, waitSeconds, mode);
+    }
+    void PutPointerOnBobber(int x, int y) {
+        game->hot = {x - 5, y - 5, x + 5, y + 5};
+        desktop.UserMovePointer(Screen(x, y));
+    }
+    void ExpectCatch(bool autoloot);
+};
+
+TEST_F(BiteTest, MaskKeepsTheSquareAndTheLastColumnAndRow) {
+    game->dots.clear();
+    // A white scene shows exactly which pixels the mask keeps.
+    for (int x = 0; x < 1024; x += 1) {
+        for (int y : {349, 350, 400, 450, 451, 767})
+            game->dots.push_back({{x, y}, kWhite});
+    }
+    for (int y = 0; y < 768; ++y) {
+        for (int x : {449, 450, 550, 551, 1023})
+            game->dots.push_back({{x, y}, kWhite});
+    }
+    whiteImage(hwnd, BMP(), 550, 450, 350, 450);
+    BMP masked;
+    ASSERT_TRUE(masked.ReadFromFile(fishing::kMaskedFrameFile));
+    ASSERT_EQ(masked.TellWidth(), 1024);
+    ASSERT_EQ(masked.TellHeight(), 768);
+    const auto isWhite = [&](int x, int y) {
+        const RGBApixel p = masked.GetPixel(x, y);
+        return p.Red == 255 && p.Green == 255 && p.Blue == 255;
+    };
+    const auto isBlack = [&](int x, int y) {
+        const RGBApixel p = masked.GetPixel(x, y);
+        return p.Red == 0 && p.Green == 0 && p.Blue == 0 && p.Alpha == 0;
+    };
+    for (auto [x, y] : {std::pair{450, 400}, {550, 400}, {500, 350}, {500, 450}, {1023, 10}, {10, 767}, {1023, 767}}) {
+        EXPECT_TRUE(isWhite(x, y)) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{449, 400}, {551, 400}, {500, 349}, {500, 451}, {1022, 400}, {500, 766}}) {
+        EXPECT_TRUE(isBlack(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(BiteTest, SquareReachesFiftyPixelsAndNoFurther) {
+    const int x = 500, y = 300;
+    struct Case {
+        int dx, dy;
+        bool seen;
+    } cases[] = {{50, 0, true}, {51, 0, false}, {0, -50, true}, {0, -51, false}, {-50, 50, true}, {-51, 50, false}};
+    for (const Case& c : cases) {
+        game->dots = {{{x + c.dx, y + c.dy}, kWhite}};
+        EXPECT_EQ(PassAround(x, y), c.seen) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(BiteTest, WatchIsCutAtColumn1022AndRow766) {
+    const int x = 1000, y = 740;
+    struct Case {
+        Point splash;
+        bool seen;
+    } cases[] = {{{1022, 740}, true}, {{1023, 740}, false}, {{1000, 766}, true}, {{1000, 767}, false}};
+    for (const Case& c : cases) {
+        game->dots = {{c.splash, kWhite}};
+        EXPECT_EQ(PassAround(x, y), c.seen) << c.splash.x << "," << c.splash.y;
+    }
+}
+
+TEST_F(BiteTest, ModeChoosesTheThreshold) {
+    game->dots = {{{500, 300}, sim::Rgb(200, 200, 200)}};
+    EXPECT_TRUE(PassAround(500, 300, 2));
+    EXPECT_TRUE(PassAround(500, 300, 5));
+    EXPECT_FALSE(PassAround(500, 300, 1));
+    game->dots = {{{500, 300}, sim::Rgb(230, 230, 235)}};
+    EXPECT_TRUE(PassAround(500, 300, 1));
+}
+
+TEST_F(BiteTest, MissingMaskedFrameIsNoSplash) {
+    EXPECT_FALSE(checkForSplash(hwnd, 2));
+    // A file that is no image reads as one white pixel, and white is a splash in either mode.
+    std::ofstream(fishing::kMaskedFrameFile) << "garbage";
+    EXPECT_TRUE(checkForSplash(hwnd, 2));
+}
+
+TEST_F(BiteTest, PointerOffTheBobberReturnsAtOnce) {
+    std::ofstream(fishing::kMaskedFrameFile) << "left by the last watch";
+    Grab(17);
+    EXPECT_EQ(desktop.CaptureCount(), 1);
+    EXPECT_EQ(desktop.Now(), 40);
+    EXPECT_TRUE(std::filesystem::exists(fishing::kMaskedFrameFile));
+    EXPECT_TRUE(game->rightClicks.empty());
+}
+
+TEST_F(BiteTest, WaitTimeZeroLooksOnceAndGivesUp) {
+    PutPointerOnBobber(500, 200);
+    game->dots = {{{500, 210}, kWhite}};  // a splash is showing, but no pass runs
+    std::ofstream(fishing::kMaskedFrameFile) << "left by the last watch";
+    Grab(0);
+    EXPECT_EQ(desktop.CaptureCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(fishing::kMaskedFrameFile));
+    EXPECT_TRUE(game->rightClicks.empty());
+}
+
+TEST_F(BiteTest, NoSplashTimesOutAtTheFirstPassPastTheWaitTime) {
+    PutPointerOnBobber(500, 200);
+    Grab(2);
+    // Entry test, then passes of one 40 ms capture each until 2 s have passed.
+    EXPECT_EQ(desktop.CaptureCount(), 1 + 50);
+    EXPECT_EQ(desktop.Now(), 40 + 2000);
+    EXPECT_TRUE(game->rightClicks.empty());
+}
+
+// A splash that shows from 400 ms on is seen in the pass whose capture starts then, and caught
+// 950 ms after that capture, plus the click's own pre-delay, where the pointer stands.
+void BiteTest::ExpectCatch(bool autoloot) {
+    PutPointerOnBobber(520, 180);
+    game->dots = {{{530, 200}, kWhite}};
+    game->dotsFrom = 400;
+    RandMirror rand;
+    Grab(17, autoloot);
+    ASSERT_EQ(game->rightClicks.size(), 1u);
+    EXPECT_EQ(game->rightClicks[0].pointer, (Point{520, 180}));
+    const int preDelay = autoloot ? 50 + rand.Next() % 100 : 200 + rand.Next() % 250;
+    EXPECT_EQ(game->rightClicks[0].time, 440 + 950 + preDelay);
+    const auto buttons = EventsOf(Kind::MouseButton);
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_EQ(buttons[0].dx, 520);  // the last pass's window coordinates ride along
+    EXPECT_EQ(buttons[0].dy, 180);
+    bool shiftDown = false;
+    for (const auto& e : EventsOf(Kind::Key))
+        shiftDown |= e.virtualKey == fishing::kShiftKey && !e.release;
+    EXPECT_EQ(shiftDown, autoloot);
+}
+
+TEST_F(BiteTest, SplashIsCaughtAfter950Ms) {
+    ExpectCatch(false);
+}
+
+TEST_F(BiteTest, SplashIsCaughtAndLootedWithShiftHeld) {
+    ExpectCatch(true);
+}
+
+TEST_F(BiteTest, SquareFollowsThePointerMovedDuringTheWatch) {
+    PutPointerOnBobber(500, 200);
+    game->dots = {{{700, 200}, kWhite}};  // outside the first square
+    int reads = 0;
+    desktop.SetPointerReadHook([&] {
+        if (++reads == 3)
+            desktop.UserMovePointer(Screen(690, 205));
+    });
+    Grab(17);
+    ASSERT_EQ(game->rightClicks.size(), 1u);
+    EXPECT_EQ(game->rightClicks[0].pointer, (Point{690, 205}));
+}
+
+}  // namespace
+}  // namespace fishing_test

@@ -1,0 +1,98 @@
+// Whole sessions against the practice pond on the simulated desktop: hundreds of cycles, every
+// log line checked against the virtual clock, and the fish counted by the pond itself.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "fake_game.h"
+#include "fishing/session.h"
+#include "pond/pond_sim.h"
+#include "test_host.h"
+
+namespace fishing_test {
+namespace {
+
+using Kind = sim::InjectedEvent::Kind;
+
+class PondSessionTest : public SimGameTest {
+  protected:
+    void SetUp() override {
+        SimGameTest::SetUp();
+        desktop.RemoveWindow(hwnd);  // the pond plays the game here
+        desktop.SetCaptureCost(60);
+    }
+};
+
+TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
+    pond::Options options;
+    options.biteMinMs = 500;  // short bites keep the run quick; the wait stays the default
+    options.biteMaxMs = 1500;
+    const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 900, 650});
+    TestHost host;
+    host.xText = std::to_wstring(pond::kIndicatorPosition.x);
+    host.yText = L" " + std::to_wstring(pond::kIndicatorPosition.y) + L" ";
+    host.red = options.indicator.r;
+    host.green = options.indicator.g;
+    host.blue = options.indicator.b;
+    host.autoloot = true;
+    constexpr int kCycles = 205;
+    host.stopAt = [](int check) { return check > kCycles; };
+    const std::int64_t start = desktop.Now();
+    fishing::RunSession(host);
+
+    // Every line, byte for byte, against the clock reading it was written at.
+    const std::regex cycleLine(R"(\[USEFUL INFO\] Current Cycle: (\d+), Cycle to Jump: (\d+)\n)");
+    int cycle = 0, jumpAt = 40, cycles = 0, jumps = 0, scans = 0;
+    bool expectScan = false;
+    for (const auto& piece : host.log) {
+        const std::string prefix = ExpectedPrefix(piece.time - start);
+        ASSERT_TRUE(piece.text.starts_with(prefix)) << piece.text;
+        const std::string body = piece.text.substr(prefix.size());
+        if (expectScan) {
+            ASSERT_EQ(body, "Scanning for Fish\n");
+            ++scans;
+            expectScan = false;
+            continue;
+        }
+        ++cycles;
+        ++cycle;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(body, m, cycleLine)) << body;
+        if (cycle == 1 && cycles > 1) {
+            jumpAt = std::stoi(m[2]);  // drawn anew after each jump
+            EXPECT_GE(jumpAt, 20);
+            EXPECT_LE(jumpAt, 40);
+        }
+        ASSERT_EQ(std::stoi(m[1]), cycle);
+        ASSERT_EQ(std::stoi(m[2]), jumpAt);
+        if (cycle == jumpAt) {
+            ++jumps;
+            cycle = 0;
+        } else {
+            expectScan = true;
+        }
+    }
+    EXPECT_EQ(cycles, kCycles);
+    EXPECT_GE(jumps, 5);
+
+    int casts = 0, spaces = 0;
+    for (const auto& e : EventsOf(Kind::Key)) {
+        casts += e.virtualKey == fishing::kCastKey && !e.release;
+        spaces += e.virtualKey == fishing::kJumpKey && !e.release;
+    }
+    EXPECT_EQ(casts, scans);
+    EXPECT_EQ(spaces, 2 * jumps);
+
+    const pond::Counters counters = pond.counters();
+    EXPECT_EQ(counters.casts, scans);
+    EXPECT_EQ(counters.landed, scans);
+    EXPECT_EQ(counters.looted, counters.caught);  // autoloot holds Shift on every catch
+    EXPECT_EQ(counters.early, 0);
+    EXPECT_GE(counters.caught * 100, counters.bites * 95) << FormatCounters(counters);
+    EXPECT_GE(counters.bites * 100, counters.casts * 95) << FormatCounters(counters);
+    RecordProperty("counters", FormatCounters(counters));
+    EXPECT_EQ(host.calls.back(), "start enabled");
+}
+
+}  // namespace
+}  // namespace fishing_test

@@ -1,0 +1,74 @@
+// A session host for tests: fixed settings, a log that remembers when each piece arrived, a record
+// of the calls in order, and hooks that decide when Stop is pressed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fishing/session.h"
+#include "platform/platform.h"
+
+namespace fishing_test {
+
+class TestHost : public fishing::SessionHost {
+  public:
+    std::wstring xText = L"600";
+    std::wstring yText = L"700";
+    std::wstring waitText = L"17";
+    bool autoloot = false;
+    int red = 0, green = 0, blue = 0;
+    int mode = 2;
+
+    // Called on every cancellation test with its number (1 before the first cycle); true stops.
+    std::function<bool(int check)> stopAt = [](int) { return true; };
+
+    struct LogPiece {
+        std::int64_t time;
+        std::string text;
+    };
+    std::vector<LogPiece> log;
+    std::vector<std::string> calls;  // settings reads and end steps, in order
+    int checks = 0;
+    std::int64_t endTime = -1;
+
+    std::wstring BobberXText() override { return Note("x", xText); }
+    std::wstring BobberYText() override { return Note("y", yText); }
+    std::wstring WaitTimeText() override { return Note("wait", waitText); }
+    bool AutolootChecked() override { return Note("autoloot", autoloot); }
+    int RedColor() override { return red; }
+    int GreenColor() override { return green; }
+    int BlueColor() override { return blue; }
+    int Mode() override { return mode; }
+    void AppendLog(const std::string& text) override { log.push_back({platform::Clock(), text}); }
+    bool CancellationPending() override { return stopAt(++checks); }
+    void ShowNotRunning() override {
+        endTime = platform::Clock();
+        calls.push_back("not running");
+    }
+    void EnableScreenshotButton() override { calls.push_back("screenshot enabled"); }
+    void EnableStartButton() override { calls.push_back("start enabled"); }
+
+    std::string LogText() const {
+        std::string all;
+        for (const auto& piece : log)
+            all += piece.text;
+        return all;
+    }
+
+  private:
+    template <typename T>
+    T Note(const char* what, T value) {
+        calls.push_back(what);
+        return value;
+    }
+};
+
+// The time prefix of a log line, worked out in whole milliseconds.
+inline std::string ExpectedPrefix(std::int64_t elapsedMs) {
+    return std::to_string(elapsedMs / 3600000) + ":" + std::to_string(elapsedMs / 60000 % 60) + ":" +
+           std::to_string(elapsedMs / 1000 % 60) + ": ";
+}
+
+}  // namespace fishing_test
