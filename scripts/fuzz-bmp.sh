@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Fuzzes the BMP reader.
+#
+#   scripts/fuzz-bmp.sh [seconds]      (default 60)
+#
+# Builds the fuzz target with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in
+# build/fuzz (its own small CMake project, tests/bmp/fuzz), then runs two steps:
+#   1. replay: every file of the BMP test corpus (../shared/bmpsuite) and of tests/fixtures/bmp-regressions;
+#   2. fuzz:   libFuzzer for the given number of seconds, starting from the same files.
+# An input that crashes is kept in tests/fixtures/bmp-regressions/ so that it is replayed from then on.
+# Exits 0 only when nothing crashed; the last line is "fuzz: N passed, N failed" (N counts the steps).
+# Needs: clang, libclang-rt-14-dev, cmake.
+set -u
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/fuzz"
+suite="$root/../shared/bmpsuite"
+regressions="$root/tests/fixtures/bmp-regressions"
+passed=0
+failed=0
+
+finish() {
+    echo "fuzz: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit $?
+}
+
+mkdir -p "$build"
+if ! { cmake -S "$root/tests/bmp/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        >"$build/configure.log" 2>&1 && cmake --build "$build" -j2 >"$build/build.log" 2>&1; }; then
+    cat "$build/configure.log" "$build/build.log" 2>/dev/null | tail -30
+    echo "fuzz-bmp: the fuzz target did not build"
+    failed=2
+    finish
+fi
+mkdir -p "$regressions"
+inputs=("$regressions")
+if [ -d "$suite" ]; then
+    inputs+=("$suite")
+else
+    echo "fuzz-bmp: no test corpus at $suite; starting from the regression inputs only"
+fi
+
+# Each input goes through a file; keep those in memory when possible. The module's diagnostic lines go to
+# standard output and are not wanted here.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/quorvel-bmp-fuzz.XXXXXX)
+else
+    scratch=$(mktemp -d)
+fi
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
+
+echo "fuzz-bmp: replaying ${inputs[*]}"
+if "$build/bmp_read_replay" "${inputs[@]}" 2>&1 >/dev/null; then
+    passed=$((passed + 1))
+else
+    echo "fuzz-bmp: replay crashed (see above)"
+    failed=$((failed + 1))
+fi
+
+corpus="$build/corpus"
+artifacts="$build/artifacts"
+mkdir -p "$corpus"
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+echo "fuzz-bmp: fuzzing for $seconds s"
+"$build/bmp_read_fuzzer" "$corpus" "${inputs[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" 2>"$build/fuzz.log"
+status=$?
+grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)" "$build/fuzz.log"
+kept=0
+for found in "$artifacts"/*; do
+    [ -f "$found" ] || continue
+    name="$(basename "$found")"
+    cp "$found" "$regressions/${name%%-*}-$(sha1sum "$found" | cut -c1-16).bmp"
+    kept=$((kept + 1))
+done
+if [ "$status" -eq 0 ] && [ "$kept" -eq 0 ]; then
+    passed=$((passed + 1))
+else
+    tail -40 "$build/fuzz.log"
+    echo "fuzz-bmp: libFuzzer stopped with status $status; $kept input(s) kept in $regressions"
+    failed=$((failed + 1))
+fi
+finish
