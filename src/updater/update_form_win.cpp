@@ -9,23 +9,17 @@
 #include <string_view>
 #include <thread>
 
+#include "app/layout_win.h"
 #include "platform/win32/process_win.h"
+#include "platform/win32/win_handles.h"
+#include "updater/release_win.h"
 #include "updater/update_form.h"
 #include "updater/updater.h"
-
-#ifndef QUORVEL_MANIFEST_URL
-#error "QUORVEL_MANIFEST_URL must name the release manifest"
-#endif
-#ifndef QUORVEL_CURRENT_VERSION
-#define QUORVEL_CURRENT_VERSION "v2.0.0"
-#endif
 
 namespace Forms {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Quorvel.UpdateForm";
-constexpr wchar_t kManifestUrl[] = L"" QUORVEL_MANIFEST_URL;
-constexpr char kCurrentVersion[] = QUORVEL_CURRENT_VERSION;
 
 // Control identifiers (the tests find the controls by them).
 constexpr int kLabelId = 100;
@@ -33,9 +27,6 @@ constexpr int kButtonId = 101;
 
 // The check's worker hands its verdict to the window's thread and waits until it is shown.
 constexpr UINT kCheckFinished = WM_APP + 1;
-
-// The layout is drawn for a font cell of 6 x 13 at 96 dots per inch.
-constexpr int kDesignDpi = 96;
 
 std::filesystem::path ProgramFolder() {
     return std::filesystem::path(win::OwnExecutableFolder());
@@ -55,7 +46,6 @@ class UpdateForm {
     UpdateForm() = default;
     UpdateForm(const UpdateForm&) = delete;
     UpdateForm& operator=(const UpdateForm&) = delete;
-    ~UpdateForm() { Dispose(); }
 
     // Builds the window and its controls, then runs the load handler. On success the window owns
     // this object; false when the window could not be created, and the object is still the caller's.
@@ -66,8 +56,6 @@ class UpdateForm {
     static void RegisterClassOnce();
 
     void InitializeComponent();
-    void Dispose();
-    int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
     // Sets the label's text, sizes it to the text and puts its top-left corner at (x, y).
     void SetLabel(const std::wstring& text, int x, int y);
     void SetLabelCentred(const std::wstring& text, int y);
@@ -81,8 +69,8 @@ class UpdateForm {
     HWND window_ = nullptr;
     HWND checkupdate = nullptr;
     HWND Update = nullptr;
-    HFONT font_ = nullptr;
-    int dpi_ = kDesignDpi;
+    HFONT font_ = app::DialogFont();
+    app::LayoutScale scale_ = app::LayoutScale::ForFont(font_);
 };
 
 void UpdateForm::RegisterClassOnce() {
@@ -102,13 +90,8 @@ void UpdateForm::RegisterClassOnce() {
 
 bool UpdateForm::Show(HWND owner) {
     RegisterClassOnce();
-    {
-        HDC screen = GetDC(nullptr);
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
     constexpr DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame{0, 0, Scale(272), Scale(105)};
+    RECT frame = scale_.Rect(0, 0, 272, 105);
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     window_ = CreateWindowExW(0, kWindowClass, L"Update", style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                               frame.bottom - frame.top, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -123,9 +106,6 @@ bool UpdateForm::Show(HWND owner) {
 }
 
 void UpdateForm::InitializeComponent() {
-    font_ = CreateFontW(-MulDiv(825, dpi_, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                        L"Microsoft Sans Serif");
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     checkupdate = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0, 0,
@@ -133,32 +113,26 @@ void UpdateForm::InitializeComponent() {
     SendMessageW(checkupdate, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SetLabel(L"Checking for Updates", 80, 30);
 
-    Update = CreateWindowExW(0, L"BUTTON", L"Update", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Scale(96),
-                             Scale(64), Scale(75), Scale(23), window_,
+    Update = CreateWindowExW(0, L"BUTTON", L"Update", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, scale_.X(96),
+                             scale_.Y(64), scale_.X(75), scale_.Y(23), window_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
     SendMessageW(Update, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 }
 
-void UpdateForm::Dispose() {
-    if (font_)
-        DeleteObject(font_);
-    font_ = nullptr;
-}
-
 SIZE UpdateForm::LabelSizeFor(const std::wstring& text) const {
-    HDC dc = GetDC(checkupdate);
-    HGDIOBJ previous = SelectObject(dc, font_);
+    win::WindowDc dc(checkupdate);
+    win::SelectGuard select(dc.get(), font_);
     RECT bounds{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(checkupdate, dc);
-    return {bounds.right - bounds.left, std::max<LONG>(bounds.bottom - bounds.top, Scale(13))};
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    // A few pixels to spare, as the toolkit's self-sizing labels have, so no glyph is clipped.
+    return {bounds.right - bounds.left + scale_.X(3), std::max<LONG>(bounds.bottom - bounds.top, scale_.Y(13))};
 }
 
 void UpdateForm::SetLabel(const std::wstring& text, int x, int y) {
     SetWindowTextW(checkupdate, text.c_str());
     const SIZE size = LabelSizeFor(text);
-    SetWindowPos(checkupdate, nullptr, Scale(x), Scale(y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(checkupdate, nullptr, scale_.X(x), scale_.Y(y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -167,7 +141,7 @@ void UpdateForm::SetLabelCentred(const std::wstring& text, int y) {
     const SIZE size = LabelSizeFor(text);
     RECT client;
     GetClientRect(window_, &client);
-    SetWindowPos(checkupdate, nullptr, std::max<LONG>(0, (client.right - size.cx) / 2), Scale(y), size.cx, size.cy,
+    SetWindowPos(checkupdate, nullptr, std::max<LONG>(0, (client.right - size.cx) / 2), scale_.Y(y), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_, nullptr, TRUE);
 }
@@ -181,7 +155,7 @@ void UpdateForm::UpdateForm_Load() {
 
 void UpdateForm::backgroundWorker1_DoWork(HWND window) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const updater::CheckResult result = updater::CheckForUpdate(kManifestUrl, kCurrentVersion);
+    const updater::CheckResult result = updater::CheckForUpdate(updater::ManifestUrl(), updater::CurrentVersion());
     if (SUCCEEDED(com))
         CoUninitialize();
     SendMessageW(window, kCheckFinished, static_cast<WPARAM>(result), 0);

@@ -1,0 +1,123 @@
+#include "updater/http_server_win.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace updater_test {
+namespace {
+
+constexpr char kNotFoundPage[] =
+    "<!DOCTYPE HTML>\n<html><head><title>Error response</title></head>\n"
+    "<body><h1>Error response</h1><p>Error code: 404</p><p>Message: File not found.</p></body></html>\n";
+
+bool SendAll(SOCKET s, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const int n = send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(std::uint16_t port) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return;
+    BOOL exclusive = TRUE;
+    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 16) != 0) {
+        closesocket(s);
+        return;
+    }
+    listener_ = s;
+    thread_ = std::thread([this] { AcceptLoop(); });
+}
+
+HttpServer::~HttpServer() {
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ != kNoSocket)
+        closesocket(listener_);
+    WSACleanup();
+}
+
+void HttpServer::Serve(const std::string& path, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    bodies_[path] = body;
+}
+
+std::vector<std::string> HttpServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void HttpServer::AcceptLoop() {
+    // Wakes every 50 ms to see whether the server is being stopped.
+    while (!stopping_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener_, &readable);
+        timeval wait{0, 50 * 1000};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            continue;
+        const SOCKET client = accept(listener_, nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            continue;
+        Answer(client);
+        closesocket(client);
+    }
+}
+
+void HttpServer::Answer(Socket client) {
+    const DWORD timeoutMs = 5000;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 64 * 1024) {
+        const int n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    // "GET /path HTTP/1.1"
+    const std::size_t pathStart = request.find(' ');
+    const std::size_t pathEnd = request.find(' ', pathStart + 1);
+    if (pathStart == std::string::npos || pathEnd == std::string::npos)
+        return;
+    const std::string path = request.substr(pathStart + 1, pathEnd - pathStart - 1);
+
+    std::string status = "200 OK";
+    std::string body;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(path);
+        const auto found = bodies_.find(path);
+        if (found == bodies_.end()) {
+            status = "404 File not found";
+            body = kNotFoundPage;
+        } else {
+            body = found->second;
+        }
+    }
+    // Nothing may be kept in a cache: each test serves other content under the same names.
+    SendAll(client, "HTTP/1.1 " + status +
+                        "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nPragma: no-cache\r\nExpires: "
+                        "0\r\nConnection: close\r\n\r\n" +
+                        body);
+    shutdown(client, SD_SEND);
+}
+
+}  // namespace updater_test

@@ -1,0 +1,42 @@
+// A tiny HTTP server on 127.0.0.1 for the update tests: serves fixed bodies by path, answers
+// anything else with a 404 page, and records the paths asked for. It stops when destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace updater_test {
+
+class HttpServer {
+  public:
+    explicit HttpServer(std::uint16_t port);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // False when the port could not be taken.
+    bool Listening() const { return listener_ != kNoSocket; }
+    void Serve(const std::string& path, const std::string& body);
+    std::vector<std::string> Requests() const;
+
+  private:
+    using Socket = std::uintptr_t;
+    static constexpr Socket kNoSocket = ~Socket{0};
+
+    void AcceptLoop();
+    void Answer(Socket client);
+
+    Socket listener_ = kNoSocket;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> bodies_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+}  // namespace updater_test

@@ -1,0 +1,356 @@
+// The update window of the real program under Wine, against a local HTTP server: the version
+// check's three outcomes, a refused update and an update that swaps in and starts a new build.
+//
+// Two test builds of the program check the manifest at http://127.0.0.1:<port>/update.txt:
+//   quorvel_update_current.exe  version v2.0.0, as released
+//   quorvel_update_next.exe     version kNextVersion: the "new release" the tests install
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/win_handles.h"
+#include "updater/http_server_win.h"
+#include "updater/sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kNextVersion[] = QUORVEL_NEXT_VERSION;
+constexpr std::uint16_t kPort = QUORVEL_UPDATER_TEST_PORT;
+constexpr wchar_t kMainWindowClass[] = L"Quorvel.Form1";
+constexpr wchar_t kUpdateWindowClass[] = L"Quorvel.UpdateForm";
+constexpr int kLabelId = 100;
+constexpr int kButtonId = 101;
+// The main window's File ▸ Update command.
+constexpr WORD kUpdateMenuCommand = 1010;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 15s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+fs::path BuildFile(const char* name) {
+    return fs::path(QUORVEL_BINARY_DIR) / "tests" / "updater" / name;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t buffer[512] = {};
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return buffer;
+}
+
+// Top-left corner of a control in its parent's client coordinates.
+POINT PlaceOf(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(GetParent(control), &p);
+    return p;
+}
+
+// Top-level windows of a class, with the processes that own them.
+std::vector<std::pair<HWND, DWORD>> WindowsOfClass(const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<std::pair<HWND, DWORD>> found;
+    } search{className, {}};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            wchar_t name[128] = {};
+            GetClassNameW(window, name, 128);
+            if (std::wstring(name) == s->className && IsWindowVisible(window)) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                s->found.emplace_back(window, process);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WindowOfClassIn(const wchar_t* className, DWORD process) {
+    for (const auto& [window, owner] : WindowsOfClass(className)) {
+        if (owner == process)
+            return window;
+    }
+    return nullptr;
+}
+
+// A process that the test started or found; ended when the test is over, whatever happened.
+class Process {
+  public:
+    Process() = default;
+    Process(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
+    ~Process() { End(); }
+    Process(Process&&) = default;
+    Process& operator=(Process&& other) noexcept {
+        End();
+        handle_ = std::move(other.handle_);
+        id_ = other.id_;
+        return *this;
+    }
+    static Process Start(const fs::path& executable, const fs::path& workingDirectory) {
+        std::wstring commandLine = L"\"" + executable.wstring() + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            workingDirectory.c_str(), &si, &pi)) {
+            return {};
+        }
+        CloseHandle(pi.hThread);
+        return {pi.hProcess, pi.dwProcessId};
+    }
+    static Process Attach(DWORD id) {
+        return {OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id), id};
+    }
+    bool Exited(std::chrono::milliseconds deadline) const {
+        return !handle_ || WaitForSingleObject(handle_.get(), static_cast<DWORD>(deadline.count())) == WAIT_OBJECT_0;
+    }
+    void End() {
+        if (!handle_)
+            return;
+        TerminateProcess(handle_.get(), 1);
+        WaitForSingleObject(handle_.get(), 10000);
+        handle_.reset();
+    }
+    explicit operator bool() const { return static_cast<bool>(handle_); }
+    DWORD id() const { return id_; }
+
+  private:
+    win::KernelHandle handle_;
+    DWORD id_ = 0;
+};
+
+struct UpdateWindow {
+    HWND window = nullptr;
+    std::wstring Text() const { return TextOf(GetDlgItem(window, kLabelId)); }
+    POINT LabelPlace() const { return PlaceOf(GetDlgItem(window, kLabelId)); }
+    bool ButtonEnabled() const { return IsWindowEnabled(GetDlgItem(window, kButtonId)) != FALSE; }
+    void ClickUpdate() const {
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(kButtonId, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, kButtonId)));
+    }
+    // Waits until the check has given its verdict.
+    bool Settled() const {
+        return WaitFor([&] { return Text() != L"Checking for Updates"; });
+    }
+};
+
+// Each test gets its own program folder (bin) and a different working directory (work), with
+// the released build installed as bin/Quorvel.exe, and a server on the compiled-in port.
+class UpdateWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        root_ = fs::temp_directory_path() /
+                ("quorvel-update-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+        fs::remove_all(root_);
+        fs::create_directories(bin());
+        fs::create_directories(work());
+        fs::copy_file(BuildFile("quorvel_update_current.exe"), bin() / "Quorvel.exe");
+        nextBuild_ = ReadFile(BuildFile("quorvel_update_next.exe"));
+        ASSERT_FALSE(nextBuild_.empty());
+    }
+    void TearDown() override {
+        for (Process& p : processes_)
+            p.End();
+        server_.reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path bin() const { return root_ / "bin"; }
+    fs::path work() const { return root_ / "work"; }
+
+    void StartServer() {
+        server_ = std::make_unique<updater_test::HttpServer>(kPort);
+        ASSERT_TRUE(server_->Listening()) << "port " << kPort << " is taken";
+    }
+    void ServeManifest(const std::string& firstLine, const std::string& digest, const std::string& path) {
+        server_->Serve("/update.txt",
+                       firstLine + "\r\n" + digest + "\r\nhttp://127.0.0.1:" + std::to_string(kPort) + path + "\r\n");
+    }
+    static std::string DigestOf(const std::string& bytes) { return updater::ToHex(updater::Sha256Of(bytes)); }
+
+    // Starts bin/Quorvel.exe in the working directory and waits for its main window.
+    HWND StartProgram() {
+        processes_.push_back(Process::Start(bin() / "Quorvel.exe", work()));
+        const DWORD id = processes_.back().id();
+        HWND main = nullptr;
+        WaitFor([&] { return (main = WindowOfClassIn(kMainWindowClass, id)) != nullptr; });
+        return main;
+    }
+    // Chooses File ▸ Update and waits for the new update window.
+    UpdateWindow OpenUpdateWindow(HWND main) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(main, &id);
+        std::set<HWND> before;
+        for (const auto& [w, owner] : WindowsOfClass(kUpdateWindowClass))
+            before.insert(w);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(kUpdateMenuCommand, 0), 0);
+        UpdateWindow opened;
+        WaitFor([&] {
+            for (const auto& [w, owner] : WindowsOfClass(kUpdateWindowClass)) {
+                if (owner == id && !before.count(w))
+                    opened.window = w;
+            }
+            return opened.window != nullptr;
+        });
+        return opened;
+    }
+
+    fs::path root_;
+    std::string nextBuild_;
+    std::unique_ptr<updater_test::HttpServer> server_;
+    std::vector<Process> processes_;
+};
+
+TEST_F(UpdateWindowTest, SameVersionIsUpToDate) {
+    StartServer();
+    ServeManifest("v2.0.0", DigestOf(nextBuild_), "/Quorvel.exe");
+    WriteFile(bin() / "QuorvelOLD.exe", "left from an earlier update");
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe"); })) << "removed at load";
+
+    WriteFile(bin() / "QuorvelOLD.exe", "left again");
+    WriteFile(work() / "update", "stale");
+    const UpdateWindow form = OpenUpdateWindow(main);
+    ASSERT_TRUE(form.window);
+    EXPECT_EQ(TextOf(form.window), L"Update");
+    EXPECT_EQ(form.Text(), L"Checking for Updates");
+    EXPECT_EQ(form.LabelPlace().x, 80);
+    EXPECT_EQ(form.LabelPlace().y, 30);
+    EXPECT_FALSE(form.ButtonEnabled());
+    EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe")) << "removed when the window opens";
+    EXPECT_FALSE(fs::exists(work() / "update"));
+
+    ASSERT_TRUE(form.Settled());
+    EXPECT_EQ(form.Text(), L"No New Updates Avaliable");
+    EXPECT_EQ(form.LabelPlace().x, 68);
+    EXPECT_EQ(form.LabelPlace().y, 30);
+    EXPECT_FALSE(form.ButtonEnabled());
+    EXPECT_TRUE(fs::exists(work() / "update.txt")) << "the manifest is saved in the working directory";
+    EXPECT_EQ(server_->Requests(), std::vector<std::string>{"/update.txt"});
+}
+
+TEST_F(UpdateWindowTest, ServerDownFails) {
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    const UpdateWindow form = OpenUpdateWindow(main);
+    ASSERT_TRUE(form.window);
+    ASSERT_TRUE(form.Settled());
+    EXPECT_EQ(form.Text(), L"Failed");
+    EXPECT_EQ(form.LabelPlace().x, 80);
+    EXPECT_EQ(form.LabelPlace().y, 30);
+    EXPECT_FALSE(form.ButtonEnabled());
+}
+
+TEST_F(UpdateWindowTest, WrongDownloadIsRefusedAndTheProgramStays) {
+    StartServer();
+    const std::string released = ReadFile(bin() / "Quorvel.exe");
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+
+    // A digest that the served file doesn't have, then a file the server doesn't have (its
+    // error page arrives as a "successful" download).
+    struct Case {
+        std::string digest;
+        std::string path;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {DigestOf(nextBuild_ + "x"), "/Quorvel.exe", L"Update Refused: Digest Mismatch"},
+        {DigestOf(nextBuild_), "/missing/Quorvel.exe", L"Update Refused: Digest Mismatch"},
+        {"not a digest", "/Quorvel.exe", L"Update Refused: No Valid Digest"},
+    };
+    server_->Serve("/Quorvel.exe", nextBuild_);
+    for (const Case& c : cases) {
+        ServeManifest(kNextVersion, c.digest, c.path);
+        const UpdateWindow form = OpenUpdateWindow(main);
+        ASSERT_TRUE(form.window);
+        ASSERT_TRUE(form.Settled());
+        ASSERT_EQ(form.Text(), L"New Version Avaliable");
+        EXPECT_EQ(form.LabelPlace().x, 80);
+        EXPECT_TRUE(form.ButtonEnabled());
+        form.ClickUpdate();
+        EXPECT_TRUE(WaitFor([&] { return form.Text() == c.message; })) << c.path << ": " << form.Text().size();
+        EXPECT_EQ(ReadFile(bin() / "Quorvel.exe"), released);
+        EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
+        EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe"));
+        PostMessageW(form.window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_FALSE(processes_.front().Exited(0ms)) << "the program goes on running";
+}
+
+TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
+    StartServer();
+    ServeManifest(kNextVersion, DigestOf(nextBuild_), "/Quorvel.exe");
+    server_->Serve("/Quorvel.exe", nextBuild_);
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    const UpdateWindow form = OpenUpdateWindow(main);
+    ASSERT_TRUE(form.window);
+    ASSERT_TRUE(form.Settled());
+    ASSERT_EQ(form.Text(), L"New Version Avaliable");
+    ASSERT_TRUE(form.ButtonEnabled());
+
+    form.ClickUpdate();
+    ASSERT_TRUE(processes_.front().Exited(30s)) << "the old program ends after the swap";
+    // The new program: another main window, from another process.
+    HWND newMain = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& [w, owner] : WindowsOfClass(kMainWindowClass)) {
+            if (owner != processes_.front().id())
+                newMain = w;
+        }
+        return newMain != nullptr;
+    }));
+    DWORD newId = 0;
+    GetWindowThreadProcessId(newMain, &newId);
+    processes_.push_back(Process::Attach(newId));
+    ASSERT_TRUE(processes_.back());
+
+    EXPECT_EQ(ReadFile(bin() / "Quorvel.exe"), nextBuild_);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe") && !fs::exists(work() / "update.txt"); }))
+        << "the new program's load removes the leftovers";
+    EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
+
+    // It is the new build: to it, the manifest names its own version.
+    const UpdateWindow again = OpenUpdateWindow(newMain);
+    ASSERT_TRUE(again.window);
+    ASSERT_TRUE(again.Settled());
+    EXPECT_EQ(again.Text(), L"No New Updates Avaliable");
+}
+
+}  // namespace
