@@ -106,7 +106,7 @@ CheckResult CheckForUpdate(const std::wstring& manifestUrl, std::string_view cur
 std::string_view DescribeUpdateResult(UpdateResult result) {
     switch (result) {
         case UpdateResult::kDone:
-            return "Update Installed, Restarting";
+            return "Update Installed: Restart Quorvel";
         case UpdateResult::kUnreadableManifest:
             return "Update Refused: Manifest Unreadable";
         case UpdateResult::kNoDigest:

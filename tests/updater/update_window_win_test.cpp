@@ -325,13 +325,16 @@ TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
     ASSERT_EQ(form.Text(), L"New Version Avaliable");
     ASSERT_TRUE(form.ButtonEnabled());
 
+    std::set<HWND> mainWindowsBefore;
+    for (const auto& [w, owner] : WindowsOfClass(kMainWindowClass))
+        mainWindowsBefore.insert(w);
     form.ClickUpdate();
     ASSERT_TRUE(processes_.front().Exited(30s)) << "the old program ends after the swap";
-    // The new program: another main window, from another process.
+    // The new program: a main window that wasn't there before, from another process.
     HWND newMain = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         for (const auto& [w, owner] : WindowsOfClass(kMainWindowClass)) {
-            if (owner != processes_.front().id())
+            if (!mainWindowsBefore.count(w) && owner != processes_.front().id())
                 newMain = w;
         }
         return newMain != nullptr;
