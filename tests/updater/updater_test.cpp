@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ class UpdaterFilesTest : public ::testing::Test {
         sim::Desktop::Get().Reset();
         static std::atomic<int> counter{0};
         root_ = fs::temp_directory_path() /
-                ("quorvel-updater-" + std::to_string(platform::Rand()) + "-" + std::to_string(counter++) + "-" +
+                ("quorvel-updater-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
