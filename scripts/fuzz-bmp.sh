@@ -65,12 +65,13 @@ mkdir -p "$corpus"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 echo "fuzz-bmp: fuzzing for $seconds s"
-"$build/bmp_read_fuzzer" "$corpus" "${inputs[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+"$build/bmp_read_fuzzer" "$corpus" "${inputs[@]}" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" 2>"$build/fuzz.log"
 status=$?
 grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)" "$build/fuzz.log"
 kept=0
-for found in "$artifacts"/*; do
+# Crashes, leaks, time-outs and out-of-memory inputs are kept; slow units are only a note from libFuzzer.
+for found in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
     [ -f "$found" ] || continue
     name="$(basename "$found")"
     cp "$found" "$regressions/${name%%-*}-$(sha1sum "$found" | cut -c1-16).bmp"

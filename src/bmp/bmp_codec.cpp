@@ -39,6 +39,73 @@ Pixel* BlockColumn(Pixel* pixels, int height, int i, int bottomRow) {
     return pixels + static_cast<std::size_t>(i) * static_cast<std::size_t>(height) + bottomRow;
 }
 
+// The true-colour depths are transposed in bands of a few rows: for each column, the band's pixels lie next
+// to each other in the grid, and the band's rows stay in the first-level cache while the columns go by. More
+// rows per band would make the row stride (often a multiple of 1 KiB) evict its own lines.
+constexpr int kBandRows = 8;
+
+template <int BytesPerPixel, typename StorePixel>
+void EncodeBanded(std::uint8_t* dst,
+                  std::size_t stride,
+                  int rows,
+                  ConstGridView grid,
+                  int bottomRow,
+                  StorePixel store) {
+    for (int r0 = 0; r0 < rows; r0 += kBandRows) {
+        const int bandRows = std::min(kBandRows, rows - r0);
+        std::uint8_t* band = dst + static_cast<std::size_t>(r0) * stride;
+        int i = 0;
+        if constexpr (BytesPerPixel == 3) {
+            // Four bytes at a time: the fourth lands on the next column's first byte, which that column
+            // writes afterwards. The last column, next to the padding, goes through `store`.
+            for (; i + 1 < grid.width; ++i) {
+                const RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
+                std::uint8_t* out = band + static_cast<std::size_t>(i) * BytesPerPixel;
+                for (int r = 0; r < bandRows; ++r, out += stride) {
+                    std::memcpy(out, column - r, 4);
+                }
+            }
+        }
+        for (; i < grid.width; ++i) {
+            const RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
+            std::uint8_t* out = band + static_cast<std::size_t>(i) * BytesPerPixel;
+            for (int r = 0; r < bandRows; ++r, out += stride) {
+                store(*(column - r), out);
+            }
+        }
+    }
+}
+
+template <int BytesPerPixel, typename LoadPixel>
+void DecodeBanded(const std::uint8_t* src, std::size_t stride, int rows, GridView grid, int bottomRow, LoadPixel load) {
+    for (int r0 = 0; r0 < rows; r0 += kBandRows) {
+        const int bandRows = std::min(kBandRows, rows - r0);
+        const std::uint8_t* band = src + static_cast<std::size_t>(r0) * stride;
+        int i = 0;
+        if constexpr (BytesPerPixel == 3) {
+            // Four bytes at a time, the fourth (the next column's first) then cleared as alpha. The last
+            // column, next to the padding or the end of the buffer, goes through `load`.
+            for (; i + 1 < grid.width; ++i) {
+                RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
+                const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
+                for (int r = 0; r < bandRows; ++r, in += stride) {
+                    RGBApixel p;
+                    std::memcpy(&p, in, 4);
+                    p.Alpha = 0;
+                    *(column - r) = p;
+                }
+            }
+        }
+        for (; i < grid.width; ++i) {
+            RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
+            const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
+            for (int r = 0; r < bandRows; ++r, in += stride) {
+                *(column - r) = load(in);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void DecodeRows(int depth,
@@ -52,34 +119,24 @@ void DecodeRows(int depth,
     const int width = grid.width;
     switch (depth) {
         case 32:
-            for (int i = 0; i < width; ++i) {
-                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                const std::uint8_t* in = src + 4 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, in += stride) {
-                    std::memcpy(out - r, in, 4);
-                }
-            }
+            DecodeBanded<4>(src, stride, rows, grid, bottomRow, [](const std::uint8_t* in) {
+                RGBApixel p;
+                std::memcpy(&p, in, 4);
+                return p;
+            });
             break;
         case 24:
-            for (int i = 0; i < width; ++i) {
-                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                const std::uint8_t* in = src + 3 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, in += stride) {
-                    *(out - r) = RGBApixel{in[0], in[1], in[2], 0};
-                }
-            }
+            DecodeBanded<3>(src, stride, rows, grid, bottomRow, [](const std::uint8_t* in) {
+                return RGBApixel{in[0], in[1], in[2], 0};
+            });
             break;
         case 16:
-            for (int i = 0; i < width; ++i) {
-                RGBApixel* out = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                const std::uint8_t* in = src + 2 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, in += stride) {
-                    const std::uint32_t word = in[0] | (std::uint32_t{in[1]} << 8);
-                    *(out - r) = RGBApixel{static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) * 8),
-                                           static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) * 8),
-                                           static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) * 8), 0};
-                }
-            }
+            DecodeBanded<2>(src, stride, rows, grid, bottomRow, [&masks](const std::uint8_t* in) {
+                const std::uint32_t word = in[0] | (std::uint32_t{in[1]} << 8);
+                return RGBApixel{static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) * 8),
+                                 static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) * 8),
+                                 static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) * 8), 0};
+            });
             break;
         case 8:
             for (int i = 0; i < width; ++i) {
@@ -125,38 +182,23 @@ void EncodeRows(int depth,
     const int width = grid.width;
     switch (depth) {
         case 32:
-            for (int i = 0; i < width; ++i) {
-                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                std::uint8_t* out = dst + 4 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, out += stride) {
-                    std::memcpy(out, in - r, 4);
-                }
-            }
+            EncodeBanded<4>(dst, stride, rows, grid, bottomRow,
+                            [](const RGBApixel& p, std::uint8_t* out) { std::memcpy(out, &p, 4); });
             break;
         case 24:
-            for (int i = 0; i < width; ++i) {
-                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                std::uint8_t* out = dst + 3 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, out += stride) {
-                    const RGBApixel p = *(in - r);
-                    out[0] = p.Blue;
-                    out[1] = p.Green;
-                    out[2] = p.Red;
-                }
-            }
+            EncodeBanded<3>(dst, stride, rows, grid, bottomRow, [](const RGBApixel& p, std::uint8_t* out) {
+                out[0] = p.Blue;
+                out[1] = p.Green;
+                out[2] = p.Red;
+            });
             break;
         case 16:
-            for (int i = 0; i < width; ++i) {
-                const RGBApixel* in = BlockColumn(grid.pixels, grid.height, i, bottomRow);
-                std::uint8_t* out = dst + 2 * static_cast<std::size_t>(i);
-                for (int r = 0; r < rows; ++r, out += stride) {
-                    const RGBApixel p = *(in - r);
-                    // 5-6-5: red in bits 11 to 15, green in bits 5 to 10, blue in bits 0 to 4.
-                    const unsigned word = ((p.Red >> 3) * 64u + (p.Green >> 2)) * 32u + (p.Blue >> 3);
-                    out[0] = static_cast<std::uint8_t>(word & 0xFF);
-                    out[1] = static_cast<std::uint8_t>(word >> 8);
-                }
-            }
+            EncodeBanded<2>(dst, stride, rows, grid, bottomRow, [](const RGBApixel& p, std::uint8_t* out) {
+                // 5-6-5: red in bits 11 to 15, green in bits 5 to 10, blue in bits 0 to 4.
+                const unsigned word = ((p.Red >> 3) * 64u + (p.Green >> 2)) * 32u + (p.Blue >> 3);
+                out[0] = static_cast<std::uint8_t>(word & 0xFF);
+                out[1] = static_cast<std::uint8_t>(word >> 8);
+            });
             break;
         case 8:
             for (int i = 0; i < width; ++i) {
