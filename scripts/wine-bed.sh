@@ -51,12 +51,16 @@ if [ -z "${DISPLAY:-}" ]; then
     done
 fi
 
-if [ ! -f "$WINEPREFIX/.quorvel-booted" ]; then
+# Wine draws window frames and title bars itself (as Windows does) instead of leaving them to
+# an X window manager, which a bare Xvfb does not have: captures then show real frames.
+if [ ! -f "$WINEPREFIX/.quorvel-prefix-v2" ]; then
     echo "wine-bed: preparing a private Wine prefix in $WINEPREFIX (once)" >&2
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.quorvel-booted"
+    touch "$WINEPREFIX/.quorvel-prefix-v2"
 fi
 
 "$@"
