@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "heap_tuning.h"
+
 #include "fake_game.h"
 #include "fishing/session.h"
 #include "pond/pond_sim.h"
@@ -19,14 +21,16 @@ class PondSessionTest : public SimGameTest {
     void SetUp() override {
         SimGameTest::SetUp();
         desktop.RemoveWindow(hwnd);  // the pond plays the game here
-        desktop.SetCaptureCost(60);
+        // A capture written through the encoder and read back, as it costs under Wine.
+        desktop.SetCaptureCost(100);
     }
 };
 
 TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     pond::Options options;
-    options.biteMinMs = 500;  // short bites keep the run quick; the wait stays the default
-    options.biteMaxMs = 1500;
+    // Bites after the sweep has ended, mostly: the watch then sees the splash while it lasts.
+    options.biteMinMs = 6000;
+    options.biteMaxMs = 10000;
     const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 900, 650});
     TestHost host;
     host.xText = std::to_wstring(pond::kIndicatorPosition.x);
@@ -96,3 +100,9 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
 
 }  // namespace
 }  // namespace fishing_test
+
+int main(int argc, char** argv) {
+    fishing_test::KeepFramesInTheHeap();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
