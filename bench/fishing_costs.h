@@ -1,0 +1,84 @@
+// The cost of the fishing cycle's two repeated steps on whatever platform the program links: one
+// pointer-on-bobber test (capture, frame file written, read back, one pixel compared) and one
+// bite-watch pass (the test's work plus the masked frame written, read back and searched), each
+// beside the raw cost of writing and reading the same number of bytes.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "bmp/bmp.h"
+#include "capture/screenshot.h"
+#include "fishing/bite.h"
+#include "fishing/search.h"
+
+namespace fishing_bench {
+
+// Median wall time of `runs` calls, in milliseconds.
+inline double MedianMs(int runs, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline long FileSize(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+// Writes and reads back `bytes` bytes through one file, as plainly as the C library allows.
+inline void RawWriteRead(long bytes, int times) {
+    std::vector<unsigned char> buffer(static_cast<size_t>(bytes), 0x5A);
+    for (int i = 0; i < times; ++i) {
+        if (std::FILE* f = std::fopen("rawCopy.bin", "wb")) {
+            std::fwrite(buffer.data(), 1, buffer.size(), f);
+            std::fclose(f);
+        }
+        if (std::FILE* f = std::fopen("rawCopy.bin", "rb")) {
+            const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+            (void)got;
+            std::fclose(f);
+        }
+    }
+}
+
+inline void PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
+    SetBMPwarningsOff();
+    const int r = 1, g = 2, b = 3;  // a colour the frame does not show: the test runs in full
+    const double test = MedianMs(runs, [&] { fishing::correctFish(hwnd, BMP(), r, g, b, 512, 384); });
+    const long frameBytes = FileSize(capture::kFrameFile);
+    const double rawTest = MedianMs(runs, [&] { RawWriteRead(frameBytes, 1); });
+    const double pass = MedianMs(runs, [&] {
+        fishing::whiteImage(hwnd, BMP(), 562, 462, 334, 434);
+        fishing::checkForSplash(hwnd, 1);
+    });
+    const long maskedBytes = FileSize(fishing::kMaskedFrameFile);
+    const double rawPass = MedianMs(runs, [&] {
+        RawWriteRead(frameBytes, 1);
+        RawWriteRead(maskedBytes, 1);
+    });
+    std::printf("%s: frame file %ld bytes, masked frame file %ld bytes (median of %d runs)\n", home, frameBytes,
+                maskedBytes, runs);
+    std::printf("  pointer-on-bobber test: %8.2f ms   raw write+read of the same bytes: %7.2f ms   ratio %5.1fx\n",
+                test, rawTest, test / rawTest);
+    std::printf("  bite-watch pass:        %8.2f ms   raw write+read of the same bytes: %7.2f ms   ratio %5.1fx\n",
+                pass, rawPass, pass / rawPass);
+    std::printf("  a splash is seen at most %.0f ms after it appears (two passes: it may show just after a capture)\n",
+                2 * pass);
+    std::remove("rawCopy.bin");
+}
+
+}  // namespace fishing_bench

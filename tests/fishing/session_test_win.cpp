@@ -1,0 +1,86 @@
+// The real session (no main window) against pond.exe under Wine: a few casts, and the pond's own
+// stats file shows the fish caught and looted.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "fishing/contract.h"
+#include "fishing/session.h"
+#include "wine_helpers_win.h"
+
+namespace fishing_test {
+namespace {
+
+// Settings as a user of the pond would give them; stops after `casts` fishing cycles.
+class PondHost : public fishing::SessionHost {
+  public:
+    explicit PondHost(int casts) : casts_(casts) {}
+    std::wstring BobberXText() override { return L"816"; }
+    std::wstring BobberYText() override { return L"650"; }
+    std::wstring WaitTimeText() override { return L"17"; }
+    bool AutolootChecked() override { return true; }
+    int RedColor() override { return 255; }
+    int GreenColor() override { return 209; }
+    int BlueColor() override { return 0; }
+    int Mode() override { return fishing::kModeDark; }
+    void AppendLog(const std::string& text) override {
+        log += text;
+        if (text.find("Scanning for Fish") != std::string::npos)
+            ++scans;
+    }
+    bool CancellationPending() override { return scans >= casts_ || std::chrono::steady_clock::now() > deadline; }
+    void ShowNotRunning() override { ended = true; }
+    void EnableScreenshotButton() override {}
+    void EnableStartButton() override {}
+
+    std::string log;
+    int scans = 0;
+    std::atomic<bool> ended{false};
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+
+  private:
+    int casts_;
+};
+
+TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
+    const std::wstring stats = L"fishing_session_pond_stats.txt";
+    DeleteFileW(stats.c_str());
+    // Bites late enough that even a slow sweep (a capture costs 100 to 250 ms under Wine) is over,
+    // and early enough for the 17 s watch of a quick one.
+    PondProcess pond(L"--pos 60,40 --bite 18000,20000 --stats " + stats);
+    ASSERT_TRUE(pond.started());
+    ASSERT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
+        << "pond.exe never showed its window";
+
+    constexpr int kCasts = 3;
+    PondHost host(kCasts);
+    std::thread worker([&] { fishing::RunSession(host); });
+    worker.join();
+
+    EXPECT_TRUE(host.ended);
+    EXPECT_EQ(host.scans, kCasts);
+    EXPECT_TRUE(
+        std::regex_search(host.log, std::regex(R"(^0:0:0: \[USEFUL INFO\] Current Cycle: 1, Cycle to Jump: 40\n)")))
+        << host.log;
+    // The pond writes its stats file after every change; the last catch may still be on its way.
+    ASSERT_TRUE(WaitFor([&] { return ReadStats(stats)["casts"] == kCasts; }, std::chrono::seconds(10))) << host.log;
+    ASSERT_TRUE(WaitFor([&] { return ReadStats(stats)["caught"] >= 1; }, std::chrono::seconds(10)));
+    auto counters = ReadStats(stats);
+    EXPECT_GE(counters["caught"], 1);
+    EXPECT_EQ(counters["looted"], counters["caught"]);
+    EXPECT_EQ(counters["early"], 0);
+    std::string all;
+    for (const auto& [name, value] : counters)
+        all += name + "=" + std::to_string(value) + " ";
+    RecordProperty("pond", all);
+    std::printf("pond stats: %s\n", all.c_str());
+    DeleteFileW(stats.c_str());
+}
+
+}  // namespace
+}  // namespace fishing_test
