@@ -51,23 +51,25 @@ BMP PhotoLikeImage() {
     const auto clampByte = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
     for (int j = 0; j < kHeight; ++j) {
         for (int i = 0; i < kWidth; ++i) {
-            const double red = 128 + 70 * std::sin(i * 0.011 + j * 0.006) + 40 * std::sin(i * 0.05) * std::cos(j * 0.03);
+            const double red =
+                128 + 70 * std::sin(i * 0.011 + j * 0.006) + 40 * std::sin(i * 0.05) * std::cos(j * 0.03);
             const double green = 110 + 80 * std::cos(i * 0.007 - j * 0.013) + 30 * std::sin((i + j) * 0.021);
             const double blue = 100 + 90 * std::sin(j * 0.009) * std::cos(i * 0.004) + 20 * std::cos(i * 0.09);
-            image.SetPixel(i, j, RGBApixel{clampByte(blue + noise()), clampByte(green + noise()),
-                                           clampByte(red + noise()), static_cast<std::uint8_t>((i + j) & 0xFF)});
+            image.SetPixel(i, j,
+                           RGBApixel{clampByte(blue + noise()), clampByte(green + noise()), clampByte(red + noise()),
+                                     static_cast<std::uint8_t>((i + j) & 0xFF)});
         }
     }
     return image;
 }
 
 struct Fixture {
-    BMP image[2];                         // depth 24 and 32
+    BMP image[2];                              // depth 24 and 32
     std::vector<std::uint8_t> interleaved[2];  // RGB / RGBA rows from the top, for stb
-    cv::Mat mat[2];                       // BGR / BGRA, for OpenCV
+    cv::Mat mat[2];                            // BGR / BGRA, for OpenCV
     std::vector<std::uint8_t> rawBytes[2];     // as many bytes as our file holds
     std::string ourFile[2];
-    BMP indexed;                          // the same picture at depth 8
+    BMP indexed;  // the same picture at depth 8
 };
 
 Fixture& Data() {
@@ -114,7 +116,8 @@ void Write_Ours(benchmark::State& state) {
     const int k = DepthIndex(state);
     const std::string path = Scratch("write-ours.bmp");
     for (auto _ : state) {
-        if (!d.image[k].WriteToFile(path.c_str())) state.SkipWithError("write failed");
+        if (!d.image[k].WriteToFile(path.c_str()))
+            state.SkipWithError("write failed");
     }
 }
 
@@ -134,7 +137,8 @@ void Write_OpenCV(benchmark::State& state) {
     const int k = DepthIndex(state);
     const std::string path = Scratch("write-opencv.bmp");
     for (auto _ : state) {
-        if (!cv::imwrite(path, d.mat[k])) state.SkipWithError("write failed");
+        if (!cv::imwrite(path, d.mat[k]))
+            state.SkipWithError("write failed");
     }
 }
 
@@ -146,7 +150,8 @@ void Write_Raw(benchmark::State& state) {
         std::FILE* fp = std::fopen(path.c_str(), "wb");
         const std::size_t n = std::fwrite(d.rawBytes[k].data(), 1, d.rawBytes[k].size(), fp);
         std::fclose(fp);
-        if (n != d.rawBytes[k].size()) state.SkipWithError("write failed");
+        if (n != d.rawBytes[k].size())
+            state.SkipWithError("write failed");
     }
 }
 
@@ -155,7 +160,8 @@ void Read_Ours(benchmark::State& state) {
     const int k = DepthIndex(state);
     BMP image;
     for (auto _ : state) {
-        if (!image.ReadFromFile(d.ourFile[k].c_str())) state.SkipWithError("read failed");
+        if (!image.ReadFromFile(d.ourFile[k].c_str()))
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(image);
     }
 }
@@ -166,7 +172,8 @@ void Read_Stb(benchmark::State& state) {
     for (auto _ : state) {
         int w = 0, h = 0, n = 0;
         stbi_uc* pixels = stbi_load(d.ourFile[k].c_str(), &w, &h, &n, 0);
-        if (pixels == nullptr) state.SkipWithError("read failed");
+        if (pixels == nullptr)
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
@@ -177,7 +184,8 @@ void Read_OpenCV(benchmark::State& state) {
     const int k = DepthIndex(state);
     for (auto _ : state) {
         cv::Mat m = cv::imread(d.ourFile[k], cv::IMREAD_UNCHANGED);
-        if (m.empty()) state.SkipWithError("read failed");
+        if (m.empty())
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(m.data);
     }
 }
@@ -190,7 +198,8 @@ void Read_Raw(benchmark::State& state) {
         std::FILE* fp = std::fopen(d.ourFile[k].c_str(), "rb");
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), fp);
         std::fclose(fp);
-        if (n != buffer.size()) state.SkipWithError("read failed");
+        if (n != buffer.size())
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(buffer.data());
     }
 }
@@ -202,7 +211,8 @@ bool WriteIndexedPlainly(const BMP& image, const char* path) {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4 * 4;
     std::vector<std::uint8_t> head(54 + 1024, 0);
     const auto put32 = [&head](std::size_t at, std::uint32_t v) {
-        for (int b = 0; b < 4; ++b) head[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            head[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
     };
     head[0] = 'B', head[1] = 'M';
     put32(2, static_cast<std::uint32_t>(54 + 1024 + rowBytes * height));
@@ -219,11 +229,13 @@ bool WriteIndexedPlainly(const BMP& image, const char* path) {
         std::memcpy(&head[54 + 4 * n], &c, 4);
     }
     std::FILE* fp = std::fopen(path, "wb");
-    if (fp == nullptr) return false;
+    if (fp == nullptr)
+        return false;
     std::fwrite(head.data(), 1, head.size(), fp);
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (int j = height - 1; j >= 0; --j) {
-        for (int i = 0; i < width; ++i) row[i] = image.FindClosestColor(image.GetPixel(i, j));
+        for (int i = 0; i < width; ++i)
+            row[i] = image.FindClosestColor(image.GetPixel(i, j));
         std::fwrite(row.data(), 1, row.size(), fp);
     }
     return std::fclose(fp) == 0;
@@ -232,14 +244,16 @@ bool WriteIndexedPlainly(const BMP& image, const char* path) {
 void Write8_Ours(benchmark::State& state) {
     const std::string path = Scratch("write8-ours.bmp");
     for (auto _ : state) {
-        if (!Data().indexed.WriteToFile(path.c_str())) state.SkipWithError("write failed");
+        if (!Data().indexed.WriteToFile(path.c_str()))
+            state.SkipWithError("write failed");
     }
 }
 
 void Write8_Plain(benchmark::State& state) {
     const std::string path = Scratch("write8-plain.bmp");
     for (auto _ : state) {
-        if (!WriteIndexedPlainly(Data().indexed, path.c_str())) state.SkipWithError("write failed");
+        if (!WriteIndexedPlainly(Data().indexed, path.c_str()))
+            state.SkipWithError("write failed");
     }
 }
 
@@ -258,15 +272,14 @@ BENCHMARK(Write8_Plain)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillise
 
 // Keeps the median of every benchmark, in milliseconds, while the console shows the usual table.
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const double ms = run.GetAdjustedRealTime() *
-                                  (run.time_unit == benchmark::kMillisecond   ? 1.0
-                                   : run.time_unit == benchmark::kMicrosecond ? 1e-3
-                                   : run.time_unit == benchmark::kNanosecond  ? 1e-6
-                                                                              : 1e3);
+                const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1.0
+                                                               : run.time_unit == benchmark::kMicrosecond ? 1e-3
+                                                               : run.time_unit == benchmark::kNanosecond  ? 1e-6
+                                                                                                          : 1e3);
                 medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = ms;
             }
         }

@@ -107,8 +107,11 @@ class BMP {
 
   private:
     enum class GridResult { Ok, TooLarge, NoMemory };
-    // Makes a white grid of the given (positive) size; on failure the old grid stays.
-    GridResult ReplaceGrid(int NewWidth, int NewHeight) noexcept;
+    enum class GridContent { White, Unspecified };
+    // Makes a grid of the given (positive) size, white unless the caller is about to overwrite every pixel
+    // and asks for Unspecified (then an existing grid of the same size is kept as it is). On failure the old
+    // grid stays.
+    GridResult ReplaceGrid(int NewWidth, int NewHeight, GridContent content = GridContent::White) noexcept;
     void ResetAfterFailedRead();
     bool ReadFromOpenFile(std::FILE* fp, const char* FileName);
     bool WriteToOpenFile(std::FILE* fp) const;

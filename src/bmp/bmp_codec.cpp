@@ -43,6 +43,26 @@ Pixel* BlockColumn(Pixel* pixels, int height, int i, int bottomRow) {
 // to each other in the grid, and the band's rows stay in the first-level cache while the columns go by. More
 // rows per band would make the row stride (often a multiple of 1 KiB) evict its own lines.
 constexpr int kBandRows = 8;
+// Each column lies in another page of the grid, where the hardware does not look ahead on its own, so the
+// band's pixels a few columns ahead are asked for early.
+constexpr int kColumnsAhead = 8;
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Asks early for the part of column i + kColumnsAhead that a band (bandRows rows up from bandBottom) covers.
+void PrefetchColumnAhead(const RGBApixel* pixels, int width, int height, int i, int bandBottom, int bandRows) {
+    if (i + kColumnsAhead < width) {
+        const RGBApixel* ahead = BlockColumn(pixels, height, i + kColumnsAhead, bandBottom);
+        Prefetch(ahead);
+        Prefetch(ahead - (bandRows - 1));
+    }
+}
 
 template <int BytesPerPixel, typename StorePixel>
 void EncodeBanded(std::uint8_t* dst,
@@ -53,24 +73,22 @@ void EncodeBanded(std::uint8_t* dst,
                   StorePixel store) {
     for (int r0 = 0; r0 < rows; r0 += kBandRows) {
         const int bandRows = std::min(kBandRows, rows - r0);
+        const int bandBottom = bottomRow - r0;
         std::uint8_t* band = dst + static_cast<std::size_t>(r0) * stride;
-        int i = 0;
-        if constexpr (BytesPerPixel == 3) {
-            // Four bytes at a time: the fourth lands on the next column's first byte, which that column
-            // writes afterwards. The last column, next to the padding, goes through `store`.
-            for (; i + 1 < grid.width; ++i) {
-                const RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
-                std::uint8_t* out = band + static_cast<std::size_t>(i) * BytesPerPixel;
+        for (int i = 0; i < grid.width; ++i) {
+            PrefetchColumnAhead(grid.pixels, grid.width, grid.height, i, bandBottom, bandRows);
+            const RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bandBottom);
+            std::uint8_t* out = band + static_cast<std::size_t>(i) * BytesPerPixel;
+            if (BytesPerPixel == 3 && i + 1 < grid.width) {
+                // Four bytes at a time: the fourth lands on the next column's first byte, which that column
+                // writes afterwards. The last column, next to the padding, goes through `store`.
                 for (int r = 0; r < bandRows; ++r, out += stride) {
                     std::memcpy(out, column - r, 4);
                 }
-            }
-        }
-        for (; i < grid.width; ++i) {
-            const RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
-            std::uint8_t* out = band + static_cast<std::size_t>(i) * BytesPerPixel;
-            for (int r = 0; r < bandRows; ++r, out += stride) {
-                store(*(column - r), out);
+            } else {
+                for (int r = 0; r < bandRows; ++r, out += stride) {
+                    store(*(column - r), out);
+                }
             }
         }
     }
@@ -80,27 +98,25 @@ template <int BytesPerPixel, typename LoadPixel>
 void DecodeBanded(const std::uint8_t* src, std::size_t stride, int rows, GridView grid, int bottomRow, LoadPixel load) {
     for (int r0 = 0; r0 < rows; r0 += kBandRows) {
         const int bandRows = std::min(kBandRows, rows - r0);
+        const int bandBottom = bottomRow - r0;
         const std::uint8_t* band = src + static_cast<std::size_t>(r0) * stride;
-        int i = 0;
-        if constexpr (BytesPerPixel == 3) {
-            // Four bytes at a time, the fourth (the next column's first) then cleared as alpha. The last
-            // column, next to the padding or the end of the buffer, goes through `load`.
-            for (; i + 1 < grid.width; ++i) {
-                RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
-                const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
+        for (int i = 0; i < grid.width; ++i) {
+            PrefetchColumnAhead(grid.pixels, grid.width, grid.height, i, bandBottom, bandRows);
+            RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bandBottom);
+            const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
+            if (BytesPerPixel == 3 && i + 1 < grid.width) {
+                // Four bytes at a time, the fourth (the next column's first) then cleared as alpha. The last
+                // column, next to the padding or the end of the buffer, goes through `load`.
                 for (int r = 0; r < bandRows; ++r, in += stride) {
                     RGBApixel p;
                     std::memcpy(&p, in, 4);
                     p.Alpha = 0;
                     *(column - r) = p;
                 }
-            }
-        }
-        for (; i < grid.width; ++i) {
-            RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bottomRow - r0);
-            const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
-            for (int r = 0; r < bandRows; ++r, in += stride) {
-                *(column - r) = load(in);
+            } else {
+                for (int r = 0; r < bandRows; ++r, in += stride) {
+                    *(column - r) = load(in);
+                }
             }
         }
     }

@@ -26,7 +26,7 @@ constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
 // Pixel data moves through one buffer of whole rows of about this size.
-constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockBytes = 256 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }
@@ -240,7 +240,8 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
     if (bmih.biWidth <= 0 || bmih.biHeight <= 0) {
         return refuse({name + " has a non-positive width or height."});
     }
-    switch (ReplaceGrid(bmih.biWidth, bmih.biHeight)) {
+    // The rows are whitened below only where the file holds no data for them.
+    switch (ReplaceGrid(bmih.biWidth, bmih.biHeight, GridContent::Unspecified)) {
         case GridResult::Ok:
             break;
         case GridResult::TooLarge:
@@ -300,6 +301,7 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * static_cast<std::size_t>(blockRows));
     const GridView grid{Pixels.data(), Width, Height};
     // Files store the bottom row first.
+    int firstUnreadRow = -1;  // rows 0 to this one got no data
     for (int bottomRow = Height - 1; bottomRow >= 0;) {
         const int rows = std::min(blockRows, bottomRow + 1);
         const std::size_t wanted = rowBytes * static_cast<std::size_t>(rows);
@@ -307,13 +309,21 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
         const int completeRows = static_cast<int>(arrived / rowBytes);
         DecodeRows(depth, buffer.get(), rowBytes, completeRows, grid, bottomRow, Colors.data(), masks);
         if (arrived < wanted) {
-            // The rows nearest the top stay white. A short 16-bit file goes unreported.
+            // A short 16-bit file goes unreported.
             if (depth != 16) {
                 Error({"Could not read proper amount of data."});
             }
+            firstUnreadRow = bottomRow - completeRows;
             break;
         }
         bottomRow -= rows;
+    }
+    // The rows the file did not hold (those nearest the top) are white.
+    if (firstUnreadRow >= 0) {
+        for (int i = 0; i < Width; ++i) {
+            const auto column = Pixels.begin() + static_cast<std::ptrdiff_t>(Index(i, 0));
+            std::fill(column, column + firstUnreadRow + 1, kWhite);
+        }
     }
     return true;
 }

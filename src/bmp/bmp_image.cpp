@@ -121,14 +121,16 @@ int BMP::TellNumberOfColors() const {
     return BitDepth == 32 ? (1 << 24) : (1 << BitDepth);
 }
 
-BMP::GridResult BMP::ReplaceGrid(int NewWidth, int NewHeight) noexcept {
+BMP::GridResult BMP::ReplaceGrid(int NewWidth, int NewHeight, GridContent content) noexcept {
     const std::int64_t count = std::int64_t{NewWidth} * NewHeight;
     if (count > MaxPixels) {
         return GridResult::TooLarge;
     }
     try {
         if (static_cast<std::size_t>(count) == Pixels.size()) {
-            std::fill(Pixels.begin(), Pixels.end(), kWhite);
+            if (content == GridContent::White) {
+                std::fill(Pixels.begin(), Pixels.end(), kWhite);
+            }
         } else {
             std::vector<RGBApixel> fresh(static_cast<std::size_t>(count), kWhite);
             Pixels.swap(fresh);
