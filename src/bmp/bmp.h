@@ -90,7 +90,8 @@ class BMP {
     bool WriteToFile(const char* FileName) const;
 
     // Row codecs: convert between one file row in Buffer and image row Row (0 is the top).
-    // Each returns false, touching nothing, when BufferSize cannot hold the row or Row is outside.
+    // Each returns false, touching nothing, when BufferSize cannot hold the row, Row is outside the image, or
+    // (depths 1, 4 and 8) the image has no colour table large enough for the indices.
     bool Read1bitRow(const std::uint8_t* Buffer, int BufferSize, int Row);
     bool Read4bitRow(const std::uint8_t* Buffer, int BufferSize, int Row);
     bool Read8bitRow(const std::uint8_t* Buffer, int BufferSize, int Row);
