@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/invoke_win.h"
+#include "app/key_watch_win.h"
 #include "app/layout_win.h"
 #include "app/menu_strip_win.h"
 #include "updater/update_form.h"
@@ -170,6 +171,7 @@ void Form1::InitializeComponent() {
 
     RECT frame = {0, 0, scale.X(kClientWidth), scale.Y(kClientHeight)};
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    frameSize_ = {frame.right - frame.left, frame.bottom - frame.top};
     handle_ = CreateWindowExW(0, kWindowClass, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
     if (!handle_) return;
@@ -320,6 +322,16 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORBTN:
             return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message, wParam,
                                   lParam);
+        case WM_SYSCOMMAND:
+            // A fixed border and no maximize button: the window keeps its size whatever asks.
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_SIZE) return 0;
+            return DefWindowProcW(handle_, message, wParam, lParam);
+        case WM_GETMINMAXINFO:
+            if (frameSize_.cx > 0) {
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                limits->ptMaxSize = limits->ptMinTrackSize = limits->ptMaxTrackSize = {frameSize_.cx, frameSize_.cy};
+            }
+            return 0;
         case WM_CLOSE:
             DestroyWindow(handle_);
             return 0;
@@ -440,6 +452,13 @@ void Form1::backgroundWorker1_DoWork() {
 void Form1::backgroundWorker2_DoWork() {
     const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
     const auto press = [this](HWND button) { Invoke([this, button] { PressButton(button); }); };
+    // Passes come about every millisecond while a hotkey is held and for a short while after the
+    // keyboard hook reports a press; otherwise the poller waits for the hook, and looks anyway
+    // every few dozen milliseconds, so that it never takes a core from the game it serves.
+    constexpr int kCloseWatchPasses = 100;
+    constexpr DWORD kIdleWaitMs = 40;
+    static app::KeyWatch hotkeys{VK_F2, VK_F3, VK_F4, VK_F5};
+    int closeWatch = kCloseWatchPasses;
     for (;;) {
         if (down(VK_F2)) {
             press(Start);
@@ -450,8 +469,13 @@ void Form1::backgroundWorker2_DoWork() {
         } else if (down(VK_F5)) {
             press(screenShot);
         }
-        // A pause of about a millisecond: the poller runs beside a game and must not take a core.
-        Sleep(1);
+        if (down(VK_F2) || down(VK_F3) || down(VK_F4) || down(VK_F5)) closeWatch = kCloseWatchPasses;
+        if (closeWatch > 0) {
+            --closeWatch;
+            Sleep(1);
+        } else if (hotkeys.Wait(kIdleWaitMs)) {
+            closeWatch = kCloseWatchPasses;
+        }
     }
 }
 

@@ -94,6 +94,7 @@ private:
     std::wstring ReadText(HWND control);
 
     HWND handle_ = nullptr;
+    SIZE frameSize_{};  // the outer size that holds the designed client area
 
     // Controls, by their names in the layout.
     HWND menuStrip1 = nullptr;

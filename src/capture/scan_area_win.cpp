@@ -1,6 +1,8 @@
 // The scan-area frame window and the main window's overlay button and tracker.
 #include "capture/scan_area_win.h"
 
+#include <thread>
+
 #include "app/form1_win.h"
 #include "app/invoke_win.h"
 #include "app/layout_win.h"
@@ -89,12 +91,10 @@ void ScanArea::ScanArea_Load() {
     SetLayeredWindowAttributes(handle_, BackgroundColour(), 255, LWA_COLORKEY);
     ShowWindow(handle_, SW_SHOWNOACTIVATE);
     UpdateWindow(handle_);
-    backgroundWorker2.RunWorkerAsync([this] { backgroundWorker2_DoWork(); });
+    std::thread(&ScanArea::backgroundWorker2_DoWork, handle_, closed_).detach();
 }
 
-void ScanArea::backgroundWorker2_DoWork() {
-    const HWND window = handle_;
-    const std::shared_ptr<std::atomic<bool>> closed = closed_;
+void ScanArea::backgroundWorker2_DoWork(HWND window, std::shared_ptr<std::atomic<bool>> closed) {
     // Closes the frame as soon as the game window is gone. Once the frame itself is gone there is
     // nothing left to watch, and the watcher ends.
     while (!*closed) {

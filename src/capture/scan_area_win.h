@@ -8,7 +8,6 @@
 #include <atomic>
 #include <memory>
 
-#include "app/background_worker.h"
 
 namespace Forms {
 
@@ -24,7 +23,10 @@ private:
     ScanArea() = default;
     void InitializeComponent();
     void ScanArea_Load();
-    void backgroundWorker2_DoWork();
+    // The watcher (backgroundWorker2): closes the window when the game window is gone. It runs on
+    // a thread of its own that holds only the window's handle and the shared closed flag, so the
+    // form may go first.
+    static void backgroundWorker2_DoWork(HWND window, std::shared_ptr<std::atomic<bool>> closed);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
@@ -34,7 +36,6 @@ private:
     HWND pictureBox4 = nullptr;
     // Set when the window is gone; its watcher, which may outlive it by a pass, reads it.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
-    app::BackgroundWorker backgroundWorker2;  // the watcher
 };
 
 }  // namespace Forms

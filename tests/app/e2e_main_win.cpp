@@ -1,0 +1,129 @@
+// The end-to-end driver's entry point: the GoogleTest cases, or with --demo a demonstration that
+// calibrates Quorvel against the practice pond and fishes, reporting each catch.
+//
+//   app_e2e_tests.exe [gtest options]
+//   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH]
+//
+// --snapshot PATH: before stopping, the demo creates PATH.ready and waits (up to 30 s) for
+// PATH.done, so that a script outside can photograph the desktop while everything is shown.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "app/driver_win.h"
+
+namespace {
+
+using namespace e2e;
+
+void Say(const char* format, auto... values) {
+    std::printf(format, values...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot) {
+    if (work.empty()) work = BinaryDir() + L"\\demo-work";
+    CreateDirectoryW(work.c_str(), nullptr);
+    Say("demo: starting Quorvel");
+    Quorvel app(BinaryDir() + L"\\src\\app\\Quorvel.exe", work);
+    if (!app.Ready()) {
+        Say("demo: Quorvel's window never appeared");
+        return 1;
+    }
+    PondOptions options;
+    options.seed = 2024;
+    options.position = {WindowRectOf(app.Window()).right + 20, 40};
+    Say("demo: starting the practice pond");
+    Pond pond(BinaryDir() + L"\\src\\pond\\pond.exe", options, work + L"\\pond-stats.txt", work);
+    if (!pond.Ready()) {
+        Say("demo: the pond never opened");
+        return 1;
+    }
+
+    Say("demo: calibrating as a user does");
+    const Calibration calibration = CalibrateAsUser(app, pond, [](const std::string& step) {
+        Say("demo:   %s", step.c_str());
+    });
+    if (!calibration.ok) {
+        Say("demo: calibration failed: %s", calibration.failure.c_str());
+        return 1;
+    }
+    Say("demo: bobber colour %06X at X %ld, Y %ld", static_cast<unsigned>(calibration.colour), calibration.position.x,
+        calibration.position.y);
+
+    const int castsBefore = pond.Stat("casts");
+    const int caughtBefore = pond.Stat("caught");
+    Say("demo: F2 starts the session");
+    if (!HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; })) {
+        Say("demo: the session did not start (status \"%s\")", Narrow(app.Status()).c_str());
+        return 1;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    int caught = 0;
+    int looted = 0;
+    WaitFor(
+        [&] {
+            const auto stats = pond.Stats();
+            const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
+            const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
+            while (caught < nowCaught) {
+                ++caught;
+                Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(), nowLooted > looted ? "looted" : "kept");
+            }
+            looted = nowLooted;
+            return caught >= fishWanted;
+        },
+        std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
+
+    if (!snapshot.empty()) {
+        const std::wstring ready = snapshot + L".ready", done = snapshot + L".done";
+        DeleteFileW(done.c_str());
+        CloseHandle(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        WaitFor([&] { return FileExists(done); }, 30s);
+        DeleteFileW(ready.c_str());
+        DeleteFileW(done.c_str());
+    }
+
+    Say("demo: F3 stops after the fish under way");
+    HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
+    WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
+    const double seconds = elapsed();
+    const auto stats = pond.Stats();
+    const int casts = (stats.count("casts") ? stats.at("casts") : 0) - castsBefore;
+    const int fish = (stats.count("caught") ? stats.at("caught") : 0) - caughtBefore;
+    Say("demo: summary: %d casts, %d fish caught, catch rate %.0f%%, %.1f s (%.1f fish per minute)", casts, fish,
+        casts > 0 ? 100.0 * fish / casts : 0.0, seconds, seconds > 0 ? fish * 60.0 / seconds : 0.0);
+    std::printf("demo: pond counters:");
+    for (const auto& [key, value] : stats) std::printf(" %s=%d", key.c_str(), value);
+    Say("");
+    Say("demo: File > Exit");
+    app.ChooseFileMenuItem(L"Exit");
+    app.Proc().WaitForExit(10s);
+    return fish > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wcscmp(argv[1], L"--demo") == 0) {
+        int fish = 10;
+        double minutes = 5;
+        std::wstring work, snapshot;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            if (std::wcscmp(argv[i], L"--fish") == 0) fish = _wtoi(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--minutes") == 0) minutes = _wtof(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--work") == 0) work = argv[i + 1];
+            if (std::wcscmp(argv[i], L"--snapshot") == 0) snapshot = argv[i + 1];
+        }
+        return RunDemo(fish, minutes, work, snapshot);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

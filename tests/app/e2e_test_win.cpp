@@ -1,0 +1,366 @@
+// End-to-end: the real Quorvel.exe against the practice pond, driven as a user drives them.
+//
+// The cases of QuorvelEndToEnd run in the order written and share one Quorvel and, from the
+// second refusal on, one pond: a user's afternoon, from the first look at the window to File > Exit.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/driver_win.h"
+
+namespace e2e {
+namespace {
+
+std::wstring QuorvelExe() {
+    return BinaryDir() + L"\\src\\app\\Quorvel.exe";
+}
+
+std::wstring PondExe() {
+    return BinaryDir() + L"\\src\\pond\\pond.exe";
+}
+
+std::wstring WorkDir() {
+    const std::wstring dir = BinaryDir() + L"\\tests\\app\\e2e-work";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+constexpr std::uint32_t kRed = Rgb(255, 0, 0);
+constexpr std::uint32_t kGreen = Rgb(0, 128, 0);
+constexpr std::uint32_t kDarkOrange = Rgb(255, 140, 0);
+constexpr std::uint32_t kGold = Rgb(255, 215, 0);
+
+const wchar_t kNotRunning[] = L"Not Running";
+const wchar_t kStopping[] = L"Stopping in Progress, Waiting to Catch Last Fish!";
+
+bool LabelShows(HWND label, std::uint32_t colour) {
+    return !FindColour(CaptureScreen(WindowRectOf(label)), colour).empty();
+}
+
+std::uint32_t SysColour(int index) {
+    const COLORREF c = GetSysColor(index);
+    return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+class QuorvelEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        app = new Quorvel(QuorvelExe(), WorkDir());
+    }
+    static void TearDownTestSuite() {
+        delete pond;
+        pond = nullptr;
+        delete app;
+        app = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(app && app->Ready()) << "Quorvel's main window never appeared";
+    }
+
+    static void StartPond() {
+        if (pond) return;
+        PondOptions options;
+        const RECT main = WindowRectOf(app->Window());
+        options.position = {main.right + 20, 40};
+        pond = new Pond(PondExe(), options, WorkDir() + L"\\pond-stats.txt", WorkDir());
+    }
+
+    // Presses Start as a user would and returns the message box it shows, closing it.
+    static std::wstring RefusalOfStart() {
+        app->Click(app->ByText(L"START - F2"));
+        const auto box = app->WaitForMessageBox();
+        if (!box) return L"(no message box)";
+        EXPECT_EQ(box->title, L"");
+        EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+        app->DismissMessageBox(*box);
+        return box->text;
+    }
+
+    static Quorvel* app;
+    static Pond* pond;
+    static Calibration calibration;
+};
+
+Quorvel* QuorvelEndToEnd::app = nullptr;
+Pond* QuorvelEndToEnd::pond = nullptr;
+Calibration QuorvelEndToEnd::calibration;
+
+struct Expected {
+    const wchar_t* text;
+    int x, y, width, height;
+    bool enabled;
+    int checked;  // -1: not a check box
+};
+
+// Every control at first display, in the main window's client coordinates (controls of a group
+// box at the box's place plus their own).
+const Expected kFirstDisplay[] = {
+    {L"", 0, 0, 395, 24, true, -1},  // the menu strip
+    {L" Quorvel v2.0.1", 216, 11, 84, 13, true, -1},
+    {L" (BETA) ", 297, 11, 47, 13, true, -1},
+    {L"", 34, 35, 326, 176, true, -1},  // the log
+    {L"Bobber Setup", 34, 227, 160, 168, true, -1},
+    {L"Bobber Color:", 54, 249, 71, 13, true, -1},
+    {L"", 57, 265, 27, 28, true, -1},  // the ink button
+    {L"", 85, 265, 88, 28, true, -1},  // the swatch
+    {L"Bobber Color Position:", 54, 299, 111, 13, true, -1},
+    {L"X:", 54, 318, 17, 13, true, -1},
+    {L"", 71, 315, 40, 20, true, -1},
+    {L"Y:", 116, 318, 17, 13, true, -1},
+    {L"", 133, 315, 40, 20, true, -1},
+    {L"Bobber Splash Mode:", 53, 344, 109, 13, true, -1},
+    {L"Dark Mode", 57, 360, 79, 17, true, 1},
+    {L"SCREENSHOT - F5", 199, 232, 160, 33, true, -1},
+    {L"Fish Scanner Area", 200, 272, 160, 123, true, -1},
+    {L"SHOW FISHING\r\nOVERLAY", 218, 311, 125, 56, true, -1},
+    {L"Settings", 34, 401, 326, 118, true, -1},
+    {L"Autoloot", 67, 430, 65, 17, true, 1},
+    {L"Whisper Sound", 67, 457, 99, 17, false, 0},
+    {L"Overlay", 67, 483, 62, 17, false, 0},
+    {L"Fishing Wait Time:", 200, 430, 113, 17, true, 0},
+    {L"17", 309, 428, 34, 20, false, -1},
+    {L"Logout in minutes: ", 200, 457, 115, 17, false, 0},
+    {L"", 309, 455, 34, 20, false, -1},
+    {L"Status:", 31, 526, 40, 13, true, -1},
+    {L"Not Running", 68, 526, 67, 13, true, -1},
+    {L"START - F2", 34, 542, 160, 52, true, -1},
+    {L"STOP - F3", 200, 542, 160, 23, false, -1},
+    {L"RESTART - F4", 200, 571, 160, 23, true, -1},
+};
+
+void ExpectFirstDisplay(Quorvel& app) {
+    RECT client{};
+    GetClientRect(app.Window(), &client);
+    EXPECT_EQ(client.right, 395);
+    EXPECT_EQ(client.bottom, 606);
+    const LONG style = GetWindowLongW(app.Window(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME) << "the border must not size";
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+
+    const auto controls = app.Controls();
+    for (const Expected& e : kFirstDisplay) {
+        SCOPED_TRACE(Narrow(e.text) + " at " + std::to_string(e.x) + "," + std::to_string(e.y));
+        const auto it = std::find_if(controls.begin(), controls.end(), [&](const Control& c) {
+            return c.rect.left == e.x && c.rect.top == e.y && c.text == e.text;
+        });
+        ASSERT_NE(it, controls.end()) << "no such control";
+        EXPECT_EQ(it->rect.right - it->rect.left, e.width);
+        EXPECT_EQ(it->rect.bottom - it->rect.top, e.height);
+        EXPECT_EQ(it->enabled, e.enabled);
+        EXPECT_TRUE(it->visible);
+        if (e.checked >= 0) {
+            EXPECT_EQ(SendMessageW(it->handle, BM_GETCHECK, 0, 0), e.checked);
+        }
+    }
+    EXPECT_TRUE(WaitFor([&] { return LabelShows(app.StatusLabel(), kRed); }, 5s)) << "\"Not Running\" in red";
+    const Pixels swatch = CaptureScreen(WindowRectOf(app.ByPlace(85, 265)));
+    ASSERT_GT(swatch.width, 0);
+    EXPECT_EQ(swatch.At(swatch.width / 2, swatch.height / 2), SysColour(COLOR_WINDOWTEXT));
+}
+
+TEST_F(QuorvelEndToEnd, FirstDisplayShowsTheDefaultsAndCannotBeResized) {
+    EXPECT_EQ(WindowText(app->Window()), L"Quorvel");
+    ExpectFirstDisplay(*app);
+
+    const RECT before = WindowRectOf(app->Window());
+    SendMessageW(app->Window(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    PumpMessages();
+    EXPECT_FALSE(IsZoomed(app->Window()));
+    const RECT after = WindowRectOf(app->Window());
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+TEST_F(QuorvelEndToEnd, IdleMainWindowCostsUnderTwoPercentOfACore) {
+    WaitForInputIdle(app->Proc().Handle(), 5000);
+    const std::uint64_t start = app->Proc().CpuTime();
+    const auto wallStart = std::chrono::steady_clock::now();
+    WaitFor([] { return false; }, 10s);  // the measuring window itself
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = static_cast<double>(app->Proc().CpuTime() - start) / 1e7;
+    std::printf("idle: %.3f s of processor time over %.1f s\n", cpu, wall);
+    ASSERT_GT(app->Proc().CpuTime(), 0u) << "the process's processor time cannot be read";
+    EXPECT_LT(cpu, 0.02 * wall);
+}
+
+TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutTheGameWindow) {
+    ASSERT_EQ(FindTopLevel(L"World of Warcraft"), nullptr) << "a game window is already open";
+    // The position is blank too: the first failing check wins.
+    EXPECT_EQ(RefusalOfStart(), L"Error! Please open 'World of Warcraft'.");
+    // F2 presses Start just as well.
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->MessageBoxOpen(); }));
+    const auto box = app->WaitForMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, L"Error! Please open 'World of Warcraft'.");
+    app->DismissMessageBox(*box);
+    EXPECT_EQ(app->Status(), kNotRunning);
+}
+
+TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutABobberColour) {
+    StartPond();
+    ASSERT_TRUE(pond && pond->Ready()) << "the pond never opened";
+    EXPECT_EQ(RefusalOfStart(), L"Error! You must set a 'Bobber Color'.");
+}
+
+TEST_F(QuorvelEndToEnd, CalibrationAsAUserDoesIt) {
+    ASSERT_TRUE(pond && pond->Ready());
+    calibration = CalibrateAsUser(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
+    ASSERT_TRUE(calibration.ok) << calibration.failure;
+    EXPECT_TRUE(calibration.clipboardHeldFrame) << "the clipboard's bitmap is not the game window's frame";
+    const auto lines = app->LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Screenshot Taken!"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Press the 'Enter' Key to Select the Color"), lines.end());
+    // The frame file is in Quorvel's working directory.
+    EXPECT_NE(GetFileAttributesW((WorkDir() + L"\\gameImage.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(QuorvelEndToEnd, StartIsRefusedForABlankOrTooLargePosition) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND xBox = app->ByPlace(71, 315);
+    const HWND yBox = app->ByPlace(133, 315);
+    const wchar_t* blank = L"Error! 'Bobber Color Position' Cannot be Blank.";
+    const wchar_t* tooLarge = L"Error! 'Bobber Color Position' Cannot be\nGreater than 'X: 1024' or 'Y: 768'.";
+    struct Case {
+        const wchar_t* x;
+        const wchar_t* y;
+        bool pasted;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {L"", L"", false, blank},
+        {L"0", L"400", false, blank},
+        {L"1025", L"400", false, tooLarge},
+        {L"500", L"769", false, tooLarge},
+        {L"12ab", L"400", true, blank},         // pasted text that is no number counts as 0
+        {L"4294967396", L"400", true, blank},  // beyond 32 bits: no number either
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.x) + "," + Narrow(c.y));
+        if (c.pasted) {
+            app->Paste(xBox, c.x);
+            app->Paste(yBox, c.y);
+        } else {
+            app->TypeInto(xBox, c.x);
+            app->TypeInto(yBox, c.y);
+        }
+        ASSERT_TRUE(WaitFor([&] { return WindowText(xBox) == c.x && WindowText(yBox) == c.y; }));
+        EXPECT_EQ(RefusalOfStart(), c.message);
+    }
+    app->TypeInto(xBox, std::to_wstring(calibration.position.x));
+    app->TypeInto(yBox, std::to_wstring(calibration.position.y));
+    ASSERT_TRUE(WaitFor([&] { return WindowText(yBox) == std::to_wstring(calibration.position.y); }));
+}
+
+TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND button = app->ByText(L"SHOW FISHING\r\nOVERLAY");
+    ASSERT_TRUE(button);
+    app->Click(button);
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTopLevel(L"Fish Scanner Window")) != nullptr; }));
+    EXPECT_EQ(WindowText(button), L"CLOSE FISHING\n OVERLAY");
+    const POINT origin = ClientOrigin(pond->Window());
+    ASSERT_TRUE(WaitFor([&] {
+        const RECT r = WindowRectOf(frame);
+        return r.left == origin.x && r.top == origin.y;
+    })) << "the frame is at " << WindowRectOf(frame).left << "," << WindowRectOf(frame).top
+        << ", the game's client origin at " << origin.x << "," << origin.y
+        << (app->MessageBoxOpen() ? "; a message box is open: " + Narrow(app->WaitForMessageBox()->text) : "");
+    const RECT r = WindowRectOf(frame);
+    EXPECT_EQ(r.right - r.left, 1024);
+    EXPECT_EQ(r.bottom - r.top, 768);
+    EXPECT_TRUE(GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // Four gold markers, 23 x 22 each; between them the game shows through.
+    const Pixels shot = CaptureScreen(r);
+    for (const POINT m : {POINT{335, 84}, POINT{662, 84}, POINT{335, 242}, POINT{662, 242}}) {
+        SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+        EXPECT_EQ(shot.At(m.x, m.y), kGold);
+        EXPECT_EQ(shot.At(m.x + 22, m.y + 21), kGold);
+        EXPECT_NE(shot.At(m.x - 1, m.y), kGold);
+        EXPECT_NE(shot.At(m.x + 23, m.y + 21), kGold);
+    }
+    EXPECT_EQ(FindColour(shot, kGold).size(), 4u * 23 * 22);
+    // The frame's background is its transparency key: none of it is seen over the game.
+    EXPECT_LT(FindColour(shot, SysColour(COLOR_BTNFACE)).size(), shot.argb.size() / 100)
+        << "the frame's background is not see-through";
+
+    EXPECT_EQ(RefusalOfStart(),
+              L"Error! Fishing Overlay Must Be Closed, Please Select\n'Close Fishing Overlay' to close the Overlay.");
+
+    app->Click(button);
+    EXPECT_TRUE(WaitFor([&] { return FindTopLevel(L"Fish Scanner Window") == nullptr; }));
+    EXPECT_EQ(WindowText(button), L"SHOW FISHING\n OVERLAY");
+}
+
+TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND start = app->ByText(L"START - F2");
+    const HWND stop = app->ByText(L"STOP - F3");
+    const HWND screenShot = app->ByText(L"SCREENSHOT - F5");
+    const int castsBefore = pond->Stat("casts");
+    const std::size_t linesBefore = app->LogLines().size();
+
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kGreen); })) << "\"Running\" in green";
+    EXPECT_FALSE(IsWindowEnabled(start));
+    EXPECT_FALSE(IsWindowEnabled(screenShot));
+    EXPECT_TRUE(IsWindowEnabled(stop));
+
+    const bool fished = WaitFor([&] { return pond->Stat("caught") >= 3 && pond->Stat("looted") >= 3; }, 300s);
+    const auto stats = pond->Stats();
+    std::printf("pond:");
+    for (const auto& [key, value] : stats) std::printf(" %s=%d", key.c_str(), value);
+    std::printf("\n");
+    EXPECT_TRUE(fished) << "fewer than 3 fish caught and looted";
+
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kDarkOrange); })) << "stopping in dark orange";
+    EXPECT_FALSE(IsWindowEnabled(start));
+    EXPECT_FALSE(IsWindowEnabled(stop));
+
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(start) && IsWindowEnabled(screenShot); }));
+    EXPECT_FALSE(IsWindowEnabled(stop));
+    EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kRed); }));
+
+    // The session's lines, and one cast for each fishing cycle's scanning line: none after the stop.
+    const auto lines = app->LogLines();
+    const std::wregex cycleLine(L"\\d+:\\d+:\\d+: \\[USEFUL INFO\\] Current Cycle: \\d+, Cycle to Jump: \\d+");
+    const std::wregex scanningLine(L"\\d+:\\d+:\\d+: Scanning for Fish");
+    int scanning = 0;
+    int cycles = 0;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+        SCOPED_TRACE(Narrow(lines[i]));
+        const bool isCycle = std::regex_match(lines[i], cycleLine);
+        const bool isScanning = std::regex_match(lines[i], scanningLine);
+        EXPECT_TRUE(isCycle || isScanning);
+        cycles += isCycle;
+        scanning += isScanning;
+    }
+    EXPECT_GE(scanning, 3);
+    EXPECT_GE(cycles, scanning);
+    ASSERT_GE(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines[linesBefore].substr(0, 6), L"0:0:0:");
+    EXPECT_NE(lines[linesBefore].find(L"Current Cycle: 1, Cycle to Jump: "), std::wstring::npos);
+    EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore == scanning; }, 5s))
+        << "casts " << pond->Stat("casts") - castsBefore << " for " << scanning << " fishing cycles";
+}
+
+TEST_F(QuorvelEndToEnd, RestartBringsUpAFreshInstanceAndExitEndsIt) {
+    const HWND oldWindow = app->Window();
+    app->Click(app->ByText(L"RESTART - F4"));
+    EXPECT_TRUE(app->Proc().WaitForExit(20s)) << "the old instance is still running";
+    HWND fresh = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (fresh = FindTopLevel(L"Quorvel", oldWindow)) != nullptr; }, 30s));
+    delete app;
+    app = new Quorvel(fresh);
+    ExpectFirstDisplay(*app);
+
+    ASSERT_TRUE(app->ChooseFileMenuItem(L"Exit"));
+    EXPECT_TRUE(app->Proc().WaitForExit(20s)) << "File > Exit left the process running";
+}
+
+}  // namespace
+}  // namespace e2e
