@@ -21,16 +21,19 @@ class PondSessionTest : public SimGameTest {
     void SetUp() override {
         SimGameTest::SetUp();
         desktop.RemoveWindow(hwnd);  // the pond plays the game here
-        // A capture written through the encoder and read back, as it costs under Wine.
-        desktop.SetCaptureCost(100);
+        // A capture written through the encoder and read back, about as it costs under Wine.
+        desktop.SetCaptureCost(150);
     }
 };
 
+// Hundreds of cycles stay affordable because a hand rests the pointer on each new bobber as the
+// scanning line appears, so every sweep finds it at its first test (the sweep's own paths are
+// tested above); the bite then comes about when the sweep's sixteen calls are over.
 TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     pond::Options options;
-    // Bites after the sweep has ended, mostly: the watch then sees the splash while it lasts.
-    options.biteMinMs = 6000;
-    options.biteMaxMs = 10000;
+    options.landMs = 0;
+    options.biteMinMs = 4000;
+    options.biteMaxMs = 6000;
     const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 900, 650});
     TestHost host;
     host.xText = std::to_wstring(pond::kIndicatorPosition.x);
@@ -39,6 +42,13 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     host.green = options.indicator.g;
     host.blue = options.indicator.b;
     host.autoloot = true;
+    host.onLog = [&](const std::string& text) {
+        if (text.ends_with("Scanning for Fish\n")) {
+            const auto hot = pond.HotAreaOnScreen();
+            ASSERT_TRUE(hot.has_value()) << "the bobber has not landed";
+            desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
+        }
+    };
     constexpr int kCycles = 205;
     host.stopAt = [](int check) { return check > kCycles; };
     const std::int64_t start = desktop.Now();
@@ -92,8 +102,8 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     EXPECT_EQ(counters.landed, scans);
     EXPECT_EQ(counters.looted, counters.caught);  // autoloot holds Shift on every catch
     EXPECT_EQ(counters.early, 0);
-    EXPECT_GE(counters.caught * 100, counters.bites * 95) << FormatCounters(counters);
-    EXPECT_GE(counters.bites * 100, counters.casts * 95) << FormatCounters(counters);
+    EXPECT_EQ(counters.bites, scans) << FormatCounters(counters);
+    EXPECT_EQ(counters.caught, counters.bites) << FormatCounters(counters);
     RecordProperty("counters", FormatCounters(counters));
     EXPECT_EQ(host.calls.back(), "start enabled");
 }

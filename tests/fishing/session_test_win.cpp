@@ -69,16 +69,16 @@ TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
         << host.log;
     // The pond writes its stats file after every change; the last catch may still be on its way.
     ASSERT_TRUE(WaitFor([&] { return ReadStats(stats)["casts"] == kCasts; }, std::chrono::seconds(10))) << host.log;
-    ASSERT_TRUE(WaitFor([&] { return ReadStats(stats)["caught"] >= 1; }, std::chrono::seconds(10)));
+    WaitFor([&] { return ReadStats(stats)["caught"] >= 1; }, std::chrono::seconds(10));
     auto counters = ReadStats(stats);
-    EXPECT_GE(counters["caught"], 1);
-    EXPECT_EQ(counters["looted"], counters["caught"]);
-    EXPECT_EQ(counters["early"], 0);
     std::string all;
     for (const auto& [name, value] : counters)
         all += name + "=" + std::to_string(value) + " ";
     RecordProperty("pond", all);
     std::printf("pond stats: %s\n", all.c_str());
+    EXPECT_GE(counters["caught"], 1) << all;
+    EXPECT_EQ(counters["looted"], counters["caught"]) << all;
+    EXPECT_EQ(counters["early"], 0) << all;
     DeleteFileW(stats.c_str());
 }
 

@@ -23,6 +23,8 @@ class TestHost : public fishing::SessionHost {
 
     // Called on every cancellation test with its number (1 before the first cycle); true stops.
     std::function<bool(int check)> stopAt = [](int) { return true; };
+    // Called after each piece of log text has been appended.
+    std::function<void(const std::string& text)> onLog;
 
     struct LogPiece {
         std::int64_t time;
@@ -41,7 +43,11 @@ class TestHost : public fishing::SessionHost {
     int GreenColor() override { return green; }
     int BlueColor() override { return blue; }
     int Mode() override { return mode; }
-    void AppendLog(const std::string& text) override { log.push_back({platform::Clock(), text}); }
+    void AppendLog(const std::string& text) override {
+        log.push_back({platform::Clock(), text});
+        if (onLog)
+            onLog(text);
+    }
     bool CancellationPending() override { return stopAt(++checks); }
     void ShowNotRunning() override {
         endTime = platform::Clock();
