@@ -10,11 +10,12 @@
 namespace app {
 
 class BackgroundWorker {
-public:
+  public:
     // Starts `work` unless a previous one still runs; true when it was started.
     bool RunWorkerAsync(std::function<void()> work) {
         bool idle = false;
-        if (!busy_.compare_exchange_strong(idle, true)) return false;
+        if (!busy_.compare_exchange_strong(idle, true))
+            return false;
         cancellationPending_ = false;
         std::thread([this, work = std::move(work)] {
             work();
@@ -27,7 +28,7 @@ public:
     void CancelAsync() { cancellationPending_ = true; }
     bool CancellationPending() const { return cancellationPending_; }
 
-private:
+  private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> cancellationPending_{false};
 };

@@ -11,12 +11,12 @@
 #include "app/key_watch_win.h"
 #include "app/layout_win.h"
 #include "app/menu_strip_win.h"
-#include "updater/update_form.h"
 #include "capture/scan_area_win.h"
 #include "fishing/contract.h"
 #include "fishing/numbers.h"
 #include "platform/win32/process_win.h"
 #include "platform/win32/win_handles.h"
+#include "updater/update_form.h"
 
 namespace Forms {
 namespace {
@@ -106,10 +106,11 @@ HICON CreateEyedropperIcon() {
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     win::WindowDc screen;
-    win::GdiObject<HBITMAP> colour(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header),
-                                                    DIB_RGB_COLORS, &bits, nullptr, 0));
+    win::GdiObject<HBITMAP> colour(
+        CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
     win::GdiObject<HBITMAP> mask(CreateBitmap(kSize, kSize, 1, 1, nullptr));
-    if (!colour || !mask || !bits) return nullptr;
+    if (!colour || !mask || !bits)
+        return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(bits);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
@@ -141,10 +142,14 @@ Form1::Form1() {
 }
 
 Form1::~Form1() {
-    if (handle_) DestroyWindow(handle_);
-    if (eyedropper_) DestroyIcon(eyedropper_);
-    if (swatchBrush_) DeleteObject(swatchBrush_);
-    if (fileMenu_) DestroyMenu(fileMenu_);
+    if (handle_)
+        DestroyWindow(handle_);
+    if (eyedropper_)
+        DestroyIcon(eyedropper_);
+    if (swatchBrush_)
+        DeleteObject(swatchBrush_);
+    if (fileMenu_)
+        DestroyMenu(fileMenu_);
 }
 
 void Form1::InitializeComponent() {
@@ -155,8 +160,8 @@ void Form1::InitializeComponent() {
     windowClass.hInstance = instance;
     windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                                       GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(
+        instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_3DHILIGHT);  // ControlLightLight
     windowClass.lpszClassName = kWindowClass;
@@ -174,11 +179,12 @@ void Form1::InitializeComponent() {
     frameSize_ = {frame.right - frame.left, frame.bottom - frame.top};
     handle_ = CreateWindowExW(0, kWindowClass, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
-    if (!handle_) return;
+    if (!handle_)
+        return;
 
     // Children are created in their tab order: the window manager's order is the Tab key's order.
-    const auto make = [&](HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
-                          int x, int y, int width, int height, WORD id) {
+    const auto make = [&](HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, int x,
+                          int y, int width, int height, WORD id) {
         const RECT r = scale.Rect(x, y, width, height);
         HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
                                        r.right - r.left, r.bottom - r.top, parent,
@@ -198,8 +204,8 @@ void Form1::InitializeComponent() {
         return make(parent, L"BUTTON", text, kind | WS_TABSTOP, 0, x, y, width, height, id);
     };
     const auto numberBox = [&](HWND parent, const wchar_t* text, int x, int y, int width, int height) {
-        HWND box = make(parent, L"EDIT", text, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, x, y,
-                        width, height, kIdOther);
+        HWND box = make(parent, L"EDIT", text, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, x, y, width,
+                        height, kIdOther);
         SetWindowSubclass(box, &Form1::NumberBoxProc, 1, 0);
         return box;
     };
@@ -211,9 +217,9 @@ void Form1::InitializeComponent() {
     };
 
     Stop = button(handle_, L"STOP - F3", 200, 542, 160, 23, kIdStop);
-    richTextBox1 = make(handle_, MSFTEDIT_CLASS, L"",
-                        ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 34, 35,
-                        326, 176, kIdLog);
+    richTextBox1 =
+        make(handle_, MSFTEDIT_CLASS, L"", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+             WS_EX_CLIENTEDGE, 34, 35, 326, 176, kIdLog);
     // The log is never trimmed: days of cycles must still append.
     SendMessageW(richTextBox1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(richTextBox1, EM_SETEVENTMASK, 0, ENM_CHANGE);
@@ -285,8 +291,9 @@ void Form1::InitializeComponent() {
     toolTip1 = toolTip(Autoloot, L"Autoloot",
                        L"Enabling this function will Autoloot items within \r\nWorld of Warcraft. Do not Enable if "
                        L"autoloot is \r\nturned on ingame!");
-    toolTip2 = toolTip(Overlay, L"Overlay",
-                       L"Enabling allows you to see custom ingame\r\nOverlay. Do not Enable if you are not logged in!\r\n");
+    toolTip2 =
+        toolTip(Overlay, L"Overlay",
+                L"Enabling allows you to see custom ingame\r\nOverlay. Do not Enable if you are not logged in!\r\n");
     toolTip3 = toolTip(Logout, L"Logout", L"Enabling this will force bot to stop and logout.");
     toolTip4 = toolTip(fishingWaitCheck, L"Fishing Wait Time", L"Time in seconds waiting to catch fish");
     toolTip5 = toolTip(dark, L"Dark Mode",
@@ -308,12 +315,14 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
     return form->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (app::HandleInvoke(message, wParam, lParam)) return 0;
+    if (app::HandleInvoke(message, wParam, lParam))
+        return 0;
     switch (message) {
         case WM_COMMAND:
             OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam), LOWORD(wParam));
@@ -324,7 +333,8 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                   lParam);
         case WM_SYSCOMMAND:
             // A fixed border and no maximize button: the window keeps its size whatever asks.
-            if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_SIZE) return 0;
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_SIZE)
+                return 0;
             return DefWindowProcW(handle_, message, wParam, lParam);
         case WM_GETMINMAXINFO:
             if (frameSize_.cx > 0) {
@@ -346,25 +356,46 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Form1::OnCommand(HWND control, WORD notification, WORD id) {
     if (!control) {  // the File menu
-        if (id == kIdUpdateItem) updateToolStripMenuItem_Click();
-        if (id == kIdExitItem) exitToolStripMenuItem_Click();
+        if (id == kIdUpdateItem)
+            updateToolStripMenuItem_Click();
+        if (id == kIdExitItem)
+            exitToolStripMenuItem_Click();
         return;
     }
     if (id == kIdLog) {
-        if (notification == EN_CHANGE) richTextBox1_TextChanged();
+        if (notification == EN_CHANGE)
+            richTextBox1_TextChanged();
         return;
     }
-    if (notification != BN_CLICKED) return;
+    if (notification != BN_CLICKED)
+        return;
     switch (id) {
-        case kIdStart: Start_Click(); break;
-        case kIdStop: Stop_Click(); break;
-        case kIdRestart: Restart_Click(); break;
-        case kIdScreenShot: button1_Click(); break;
-        case kIdCalibrate: calibrate_Click(); break;
-        case kIdInkButton: InkButton_Click(); break;
-        case kIdDark: dark_CheckedChanged(); break;
-        case kIdFishingWaitCheck: fishingWaitCheck_CheckedChanged(); break;
-        default: break;
+        case kIdStart:
+            Start_Click();
+            break;
+        case kIdStop:
+            Stop_Click();
+            break;
+        case kIdRestart:
+            Restart_Click();
+            break;
+        case kIdScreenShot:
+            button1_Click();
+            break;
+        case kIdCalibrate:
+            calibrate_Click();
+            break;
+        case kIdInkButton:
+            InkButton_Click();
+            break;
+        case kIdDark:
+            dark_CheckedChanged();
+            break;
+        case kIdFishingWaitCheck:
+            fishingWaitCheck_CheckedChanged();
+            break;
+        default:
+            break;
     }
 }
 
@@ -374,10 +405,13 @@ LRESULT Form1::OnControlColor(HDC dc, HWND control, UINT message, WPARAM wParam,
         return reinterpret_cast<LRESULT>(swatchBrush_);
     }
     // Disabled text boxes keep the system's look.
-    if (IsEditControl(control)) return DefWindowProcW(handle_, message, wParam, lParam);
+    if (IsEditControl(control))
+        return DefWindowProcW(handle_, message, wParam, lParam);
     COLORREF text = GetSysColor(COLOR_BTNTEXT);  // ControlText
-    if (control == Result) text = resultColour_;
-    if (control == Beta) text = GetSysColor(COLOR_HOTLIGHT);  // HotTrack
+    if (control == Result)
+        text = resultColour_;
+    if (control == Beta)
+        text = GetSysColor(COLOR_HOTLIGHT);  // HotTrack
     SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(COLOR_3DHILIGHT));  // ControlLightLight
     return reinterpret_cast<LRESULT>(backgroundBrush_);
@@ -395,7 +429,8 @@ void Form1::Form1_Load() {
 void Form1::Start_Click() {
     const std::int32_t x = fishing::ParseInt32OrZero(ReadText(xBobberText));
     const std::int32_t y = fishing::ParseInt32OrZero(ReadText(yBobberText));
-    if (backgroundWorker1.IsBusy()) return;
+    if (backgroundWorker1.IsBusy())
+        return;
     const HWND game = FindWindowW(nullptr, fishing::kGameWindowTitle);
     const HWND frame = FindWindowW(nullptr, ScanArea::kTitle);
 
@@ -424,7 +459,8 @@ void Form1::Start_Click() {
 }
 
 void Form1::Stop_Click() {
-    if (!backgroundWorker1.IsBusy()) return;
+    if (!backgroundWorker1.IsBusy())
+        return;
     SetResult(kStopping, kDarkOrange);
     EnableWindow(Start, FALSE);
     EnableWindow(Stop, FALSE);
@@ -469,7 +505,8 @@ void Form1::backgroundWorker2_DoWork() {
         } else if (down(VK_F5)) {
             press(screenShot);
         }
-        if (down(VK_F2) || down(VK_F3) || down(VK_F4) || down(VK_F5)) closeWatch = kCloseWatchPasses;
+        if (down(VK_F2) || down(VK_F3) || down(VK_F4) || down(VK_F5))
+            closeWatch = kCloseWatchPasses;
         if (closeWatch > 0) {
             --closeWatch;
             Sleep(1);
@@ -480,7 +517,8 @@ void Form1::backgroundWorker2_DoWork() {
 }
 
 void Form1::PressButton(HWND button) {
-    if (!IsWindowEnabled(button) || !IsWindowVisible(button)) return;
+    if (!IsWindowEnabled(button) || !IsWindowVisible(button))
+        return;
     OnCommand(button, BN_CLICKED, static_cast<WORD>(GetDlgCtrlID(button)));
 }
 
@@ -511,7 +549,8 @@ bool Form1::textBox3_TextChanged(WPARAM character) {
 }
 
 LRESULT CALLBACK Form1::NumberBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (message == WM_CHAR && textBox3_TextChanged(wParam)) return 0;
+    if (message == WM_CHAR && textBox3_TextChanged(wParam))
+        return 0;
     return DefSubclassProc(box, message, wParam, lParam);
 }
 
@@ -540,9 +579,11 @@ void Form1::SetResult(const wchar_t* text, COLORREF colour) {
 }
 
 void Form1::SetSwatchColour(COLORREF colour) {
-    if (colour == swatchColour_) return;
+    if (colour == swatchColour_)
+        return;
     const HBRUSH brush = CreateSolidBrush(colour);
-    if (!brush) return;
+    if (!brush)
+        return;
     DeleteObject(swatchBrush_);
     swatchBrush_ = brush;
     swatchColour_ = colour;

@@ -17,7 +17,7 @@ namespace Forms {
 class ScanArea;
 
 class Form1 final : public fishing::SessionHost {
-public:
+  public:
     Form1();
     ~Form1() override;
     Form1(const Form1&) = delete;
@@ -48,7 +48,7 @@ public:
     void EnableScreenshotButton() override;
     void EnableStartButton() override;
 
-private:
+  private:
     void InitializeComponent();
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,8 +69,8 @@ private:
     void dark_CheckedChanged();
     // The number-box key filter: true when the typed character is to be discarded.
     static bool textBox3_TextChanged(WPARAM character);
-    static LRESULT CALLBACK NumberBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR data);
+    static LRESULT CALLBACK
+    NumberBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
     // Colour picker and screenshot command (capture/colour_picker_win.cpp).
     void InkButton_Click();

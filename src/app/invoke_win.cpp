@@ -27,7 +27,8 @@ void InvokeOn(HWND window, const std::function<void()>& action) {
 }
 
 bool HandleInvoke(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == 0 || message != InvokeMessage()) return false;
+    if (message == 0 || message != InvokeMessage())
+        return false;
     if (wParam == ProcessSecret() && lParam != 0) {
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
     }

@@ -14,15 +14,16 @@ std::vector<int> watchedKeys;
 
 }  // namespace
 
-KeyWatch::KeyWatch(std::initializer_list<int> virtualKeys)
-    : pressed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+KeyWatch::KeyWatch(std::initializer_list<int> virtualKeys) : pressed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     watchedKeys = virtualKeys;
     activeEvent = pressed_;
     std::thread([] {
         const HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatch::HookProc, GetModuleHandleW(nullptr), 0);
-        if (!hook) return;  // the poller's short waits still catch every key
+        if (!hook)
+            return;  // the poller's short waits still catch every key
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
         UnhookWindowsHookEx(hook);
     }).detach();
 }

@@ -13,7 +13,7 @@
 namespace app {
 
 class KeyWatch {
-public:
+  public:
     explicit KeyWatch(std::initializer_list<int> virtualKeys);
     KeyWatch(const KeyWatch&) = delete;
     KeyWatch& operator=(const KeyWatch&) = delete;
@@ -22,7 +22,7 @@ public:
     // The hook hears of a press before the key state shows it: poll closely for a while after.
     bool Wait(DWORD milliseconds);
 
-private:
+  private:
     static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
     HANDLE pressed_ = nullptr;  // auto-reset; lives as long as the process
 };

@@ -18,7 +18,8 @@ constexpr int kMagnification = 16;
 LayoutScale LayoutScale::ForFont(HFONT font) {
     LayoutScale scale;
     LOGFONTW logFont{};
-    if (!font || !GetObjectW(font, sizeof logFont, &logFont)) return scale;
+    if (!font || !GetObjectW(font, sizeof logFont, &logFont))
+        return scale;
     win::WindowDc screen;
     {
         win::SelectGuard select(screen.get(), font);
@@ -47,7 +48,8 @@ HFONT DialogFont() {
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
         if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-            if (HFONT created = CreateFontIndirectW(&metrics.lfMessageFont)) return created;
+            if (HFONT created = CreateFontIndirectW(&metrics.lfMessageFont))
+                return created;
         }
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }();

@@ -6,7 +6,7 @@
 namespace app {
 
 class LayoutScale {
-public:
+  public:
     // Measures the font's cell on the screen: the average width of the letters a-z and A-Z,
     // rounded, and the font's line height (its line spacing, rounded up).
     static LayoutScale ForFont(HFONT font);
@@ -18,7 +18,7 @@ public:
     static constexpr int kDesignCellWidth = 6;
     static constexpr int kDesignCellHeight = 13;
 
-private:
+  private:
     int cellWidth_ = kDesignCellWidth;
     int cellHeight_ = kDesignCellHeight;
 };

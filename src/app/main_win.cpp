@@ -15,14 +15,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     LoadLibraryW(L"Msftedit.dll");  // the log's rich edit control
 
     auto* form = new Forms::Form1;
-    if (!form->Handle()) return 1;
+    if (!form->Handle())
+        return 1;
     form->Show(showCommand);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Tab and the arrow keys move between the controls as in a dialog.
         const HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (root == form->Handle() && IsDialogMessageW(root, &message)) continue;
+        if (root == form->Handle() && IsDialogMessageW(root, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

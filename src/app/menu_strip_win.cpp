@@ -44,7 +44,8 @@ void LayOut(HWND window, Strip& strip) {
 
 int ItemAt(const Strip& strip, POINT point) {
     for (std::size_t i = 0; i < strip.items.size(); ++i) {
-        if (PtInRect(&strip.items[i].bounds, point)) return static_cast<int>(i);
+        if (PtInRect(&strip.items[i].bounds, point))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -72,7 +73,8 @@ void Paint(HWND window, const Strip& strip) {
 }
 
 void Highlight(HWND window, Strip& strip, int index) {
-    if (strip.highlighted == index) return;
+    if (strip.highlighted == index)
+        return;
     strip.highlighted = index;
     InvalidateRect(window, nullptr, TRUE);
 }
@@ -87,12 +89,13 @@ void OpenItem(HWND window, Strip& strip, int index) {
     UpdateWindow(window);
     // The chosen command goes to the top-level window, as a menu bar's commands do.
     const HWND owner = GetAncestor(window, GA_ROOT);
-    const UINT command = static_cast<UINT>(TrackPopupMenu(item.menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD,
-                                                          corner.x, corner.y, 0, owner, nullptr));
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(item.menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, corner.x, corner.y, 0, owner, nullptr));
     strip.open = false;
     Highlight(window, strip, -1);
     InvalidateRect(window, nullptr, TRUE);
-    if (command != 0) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    if (command != 0)
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,14 +111,16 @@ LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_SETFONT:
             SetPropW(window, L"Quorvel.Font", reinterpret_cast<HANDLE>(wParam));
-            if (strip) LayOut(window, *strip);
+            if (strip)
+                LayOut(window, *strip);
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(GetPropW(window, L"Quorvel.Font"));
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            if (strip) Paint(window, *strip);
+            if (strip)
+                Paint(window, *strip);
             return 0;
         case WM_MOUSEMOVE:
             if (strip && !strip->open) {
@@ -125,12 +130,14 @@ LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             }
             return 0;
         case WM_MOUSELEAVE:
-            if (strip && !strip->open) Highlight(window, *strip, -1);
+            if (strip && !strip->open)
+                Highlight(window, *strip, -1);
             return 0;
         case WM_LBUTTONDOWN:
             if (strip) {
                 const int index = ItemAt(*strip, {LOWORD(lParam), HIWORD(lParam)});
-                if (index >= 0) OpenItem(window, *strip, index);
+                if (index >= 0)
+                    OpenItem(window, *strip, index);
             }
             return 0;
         default:
@@ -153,7 +160,8 @@ void RegisterMenuStripClass() {
 
 void AddMenuStripItem(HWND strip, const wchar_t* text, HMENU menu) {
     Strip* state = StripOf(strip);
-    if (!state) return;
+    if (!state)
+        return;
     state->items.push_back({text, menu, {}});
     LayOut(strip, *state);
     InvalidateRect(strip, nullptr, TRUE);

@@ -13,7 +13,8 @@ constexpr std::uint32_t kSettleMs = 100;
 }  // namespace
 
 void Form1::InkButton_Click() {
-    if (backgroundWorker1.IsBusy()) return;
+    if (backgroundWorker1.IsBusy())
+        return;
     AppendLogText(L"Press the 'Enter' Key to Select the Color\n");
     EnableWindow(InkButton, FALSE);
     backgroundWorker3.RunWorkerAsync([this] { backgroundWorker3_DoWork(); });
@@ -23,7 +24,8 @@ void Form1::backgroundWorker3_DoWork() {
     for (;;) {
         const platform::Point pointer = platform::GetPointerPosition();
         std::uint32_t colour = platform::GetScreenPixel(pointer.x, pointer.y);
-        if (colour == platform::kInvalidColor) colour = 0x00FFFFFF;  // an unreadable pixel counts as white
+        if (colour == platform::kInvalidColor)
+            colour = 0x00FFFFFF;  // an unreadable pixel counts as white
         const int red = static_cast<int>(colour & 0xFF);
         const int green = static_cast<int>((colour >> 8) & 0xFF);
         const int blue = static_cast<int>((colour >> 16) & 0xFF);
@@ -31,7 +33,8 @@ void Form1::backgroundWorker3_DoWork() {
         redColor = red;
         greenColor = green;
         blueColor = blue;
-        if (platform::GetAsyncKeyState(kEnterKey) & 0x8000) break;
+        if (platform::GetAsyncKeyState(kEnterKey) & 0x8000)
+            break;
         // About a millisecond between samples, so that the picker does not take a whole core.
         Sleep(1);
     }

@@ -73,7 +73,8 @@ void ScanArea::InitializeComponent() {
     const app::LayoutScale scale = app::LayoutScale::ForFont(app::DialogFont());
     handle_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kFrameClass, kTitle, WS_POPUP, 0, 0,
                               scale.X(kClientWidth), scale.Y(kClientHeight), nullptr, nullptr, instance, this);
-    if (!handle_) return;
+    if (!handle_)
+        return;
 
     const auto marker = [&](int x, int y) {
         const RECT r = scale.Rect(x, y, kMarkerWidth, kMarkerHeight);
@@ -100,7 +101,8 @@ void ScanArea::backgroundWorker2_DoWork(HWND window, std::shared_ptr<std::atomic
     while (!*closed) {
         if (!FindWindowW(nullptr, fishing::kGameWindowTitle)) {
             app::InvokeOn(window, [&] {
-                if (!*closed) SendMessageW(window, WM_CLOSE, 0, 0);
+                if (!*closed)
+                    SendMessageW(window, WM_CLOSE, 0, 0);
             });
         }
         Sleep(1);
@@ -113,7 +115,8 @@ LRESULT CALLBACK ScanArea::WindowProc(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
     auto* form = reinterpret_cast<ScanArea*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (app::HandleInvoke(message, wParam, lParam)) return 0;
+    if (app::HandleInvoke(message, wParam, lParam))
+        return 0;
     if (message == WM_NCDESTROY && form) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         *form->closed_ = true;

@@ -8,18 +8,17 @@
 #include <atomic>
 #include <memory>
 
-
 namespace Forms {
 
 class ScanArea {
-public:
+  public:
     static constexpr wchar_t kTitle[] = L"Fish Scanner Window";
 
     // Creates a new frame window on the calling thread and shows it (ScanArea_Load). The window
     // lives until it is closed; it then releases itself.
     static void ShowNew();
 
-private:
+  private:
     ScanArea() = default;
     void InitializeComponent();
     void ScanArea_Load();

@@ -23,8 +23,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         PumpMessages();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(5ms);
     }
 }
@@ -35,7 +37,8 @@ std::wstring Widen(const std::string& text) {
 
 std::string Narrow(const std::wstring& text) {
     std::string out;
-    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    for (wchar_t c : text)
+        out += c < 128 ? static_cast<char>(c) : '?';
     return out;
 }
 
@@ -61,7 +64,8 @@ Process::Process(const std::wstring& executable, const std::wstring& arguments, 
 Process Process::Attach(DWORD processId) {
     Process process;
     process.handle_.reset(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
-    if (process.handle_) process.id_ = processId;
+    if (process.handle_)
+        process.id_ = processId;
     return process;
 }
 
@@ -91,9 +95,10 @@ namespace {
 // the process list it fills from each thread's real accounting.)
 std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
     using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    static const auto query =
-        reinterpret_cast<Query>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation"));
-    if (!query) return std::nullopt;
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return std::nullopt;
     constexpr ULONG kSystemProcessInformation = 5;
     // The 64-bit layout: the process record, then one record per thread.
     constexpr std::size_t kProcessUserTime = 0x28, kProcessKernelTime = 0x30, kProcessId = 0x50;
@@ -105,7 +110,8 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
            static_cast<LONG>(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
         buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
     }
-    if (status < 0) return std::nullopt;
+    if (status < 0)
+        return std::nullopt;
     const auto read = [&](std::size_t offset) {
         std::uint64_t value = 0;
         std::memcpy(&value, buffer.data() + offset, sizeof value);
@@ -123,7 +129,8 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
             }
             return std::max(threadSum, read(at + kProcessUserTime) + read(at + kProcessKernelTime));
         }
-        if (next == 0) return std::nullopt;
+        if (next == 0)
+            return std::nullopt;
         at += next;
     }
 }
@@ -131,9 +138,11 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
 }  // namespace
 
 std::uint64_t Process::CpuTime() const {
-    if (const auto fromList = CpuTimeFromProcessList(id_)) return *fromList;
+    if (const auto fromList = CpuTimeFromProcessList(id_))
+        return *fromList;
     FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(handle_.get(), &created, &exited, &kernel, &user)) return 0;
+    if (!GetProcessTimes(handle_.get(), &created, &exited, &kernel, &user))
+        return 0;
     const auto value = [](FILETIME t) {
         return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
@@ -146,7 +155,8 @@ Pixels CaptureScreen(const RECT& area) {
     Pixels pixels;
     pixels.width = area.right - area.left;
     pixels.height = area.bottom - area.top;
-    if (pixels.width <= 0 || pixels.height <= 0) return {};
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return {};
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = pixels.width;
@@ -158,7 +168,8 @@ Pixels CaptureScreen(const RECT& area) {
     win::MemoryDc memory(screen.get());
     void* bits = nullptr;
     win::GdiObject<HBITMAP> bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) return {};
+    if (!bitmap || !bits)
+        return {};
     {
         win::SelectGuard select(memory.get(), bitmap.get());
         BitBlt(memory.get(), 0, 0, pixels.width, pixels.height, screen.get(), area.left, area.top, SRCCOPY);
@@ -166,17 +177,21 @@ Pixels CaptureScreen(const RECT& area) {
     GdiFlush();
     const auto* source = static_cast<const std::uint32_t*>(bits);
     pixels.argb.assign(source, source + static_cast<std::size_t>(pixels.width) * pixels.height);
-    for (auto& p : pixels.argb) p &= 0x00FFFFFF;
+    for (auto& p : pixels.argb)
+        p &= 0x00FFFFFF;
     return pixels;
 }
 
 std::optional<Pixels> ReadClipboardBitmap() {
     win::ClipboardSession clipboard;
-    if (!clipboard.open()) return std::nullopt;
+    if (!clipboard.open())
+        return std::nullopt;
     HANDLE data = GetClipboardData(CF_DIB);
-    if (!data) return std::nullopt;
+    if (!data)
+        return std::nullopt;
     const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
-    if (!header) return std::nullopt;
+    if (!header)
+        return std::nullopt;
     std::optional<Pixels> result;
     const int bitCount = header->biBitCount;
     if ((bitCount == 24 || bitCount == 32) &&
@@ -206,7 +221,8 @@ std::vector<POINT> FindColour(const Pixels& pixels, std::uint32_t colour) {
     std::vector<POINT> found;
     for (int y = 0; y < pixels.height; ++y) {
         for (int x = 0; x < pixels.width; ++x) {
-            if (pixels.At(x, y) == colour) found.push_back({x, y});
+            if (pixels.At(x, y) == colour)
+                found.push_back({x, y});
         }
     }
     return found;
@@ -255,15 +271,23 @@ void SendKey(WORD virtualKey, bool release) {
 }
 
 WORD KeyFor(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return static_cast<WORD>(c);
-    if (c >= L'a' && c <= L'z') return static_cast<WORD>(c - L'a' + 'A');
-    if (c >= L'A' && c <= L'Z') return static_cast<WORD>(c);
+    if (c >= L'0' && c <= L'9')
+        return static_cast<WORD>(c);
+    if (c >= L'a' && c <= L'z')
+        return static_cast<WORD>(c - L'a' + 'A');
+    if (c >= L'A' && c <= L'Z')
+        return static_cast<WORD>(c);
     switch (c) {
-        case L'-': return VK_OEM_MINUS;
-        case L'.': return VK_OEM_PERIOD;
-        case L' ': return VK_SPACE;
-        case L'\b': return VK_BACK;
-        default: return 0;
+        case L'-':
+            return VK_OEM_MINUS;
+        case L'.':
+            return VK_OEM_PERIOD;
+        case L' ':
+            return VK_SPACE;
+        case L'\b':
+            return VK_BACK;
+        default:
+            return 0;
     }
 }
 
@@ -284,7 +308,8 @@ void PressKey(WORD virtualKey) {
 
 void TypeKeys(const std::wstring& text) {
     for (wchar_t c : text) {
-        if (const WORD key = KeyFor(c)) PressKey(key);
+        if (const WORD key = KeyFor(c))
+            PressKey(key);
     }
 }
 
@@ -376,7 +401,8 @@ std::wstring NormaliseLineBreaks(const std::wstring& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'\r') {
             out += L'\n';
-            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+            if (i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
         } else {
             out += text[i];
         }
@@ -417,14 +443,16 @@ std::vector<Control> Quorvel::Controls() const {
 
 HWND Quorvel::ByText(const std::wstring& text) const {
     for (const Control& c : Controls()) {
-        if (c.text == text) return c.handle;
+        if (c.text == text)
+            return c.handle;
     }
     return nullptr;
 }
 
 HWND Quorvel::ByPlace(int x, int y) const {
     for (const Control& c : Controls()) {
-        if (c.rect.left == x && c.rect.top == y) return c.handle;
+        if (c.rect.left == x && c.rect.top == y)
+            return c.handle;
     }
     return nullptr;
 }
@@ -433,7 +461,8 @@ HWND Quorvel::Log() const {
     for (const Control& c : Controls()) {
         std::wstring name = c.className;
         std::transform(name.begin(), name.end(), name.begin(), ::towlower);
-        if (name.find(L"richedit") != std::wstring::npos) return c.handle;
+        if (name.find(L"richedit") != std::wstring::npos)
+            return c.handle;
     }
     return nullptr;
 }
@@ -447,7 +476,8 @@ std::vector<std::wstring> Quorvel::LogLines() const {
     std::wstringstream stream(LogText());
     std::wstring line;
     while (std::getline(stream, line)) {
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty())
+            lines.push_back(line);
     }
     return lines;
 }
@@ -470,7 +500,8 @@ void Quorvel::TypeInto(HWND box, const std::wstring& text) {
     Click(box);
     WaitFor([&] { return GetForegroundWindow() == window_; }, 2s);
     PressKey(VK_END);
-    for (std::size_t i = WindowText(box).size(); i > 0; --i) PressKey(VK_BACK);
+    for (std::size_t i = WindowText(box).size(); i > 0; --i)
+        PressKey(VK_BACK);
     TypeKeys(text);
 }
 
@@ -495,13 +526,15 @@ std::optional<MessageBoxSeen> FindMessageBox(HWND owner) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return std::nullopt;
+    if (!search.found)
+        return std::nullopt;
     MessageBoxSeen box;
     box.handle = search.found;
     box.title = WindowText(search.found);
     box.text = WindowText(GetDlgItem(search.found, 0xFFFF));
     for (HWND child = GetWindow(search.found, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassName(child) == L"Button" && IsWindowVisible(child)) box.buttons.push_back(WindowText(child));
+        if (ClassName(child) == L"Button" && IsWindowVisible(child))
+            box.buttons.push_back(WindowText(child));
     }
     return box;
 }
@@ -526,9 +559,11 @@ void Quorvel::DismissMessageBox(const MessageBoxSeen& box) {
 bool Quorvel::ChooseFileMenuItem(const std::wstring& item) {
     static const std::vector<std::wstring> items = {L"Update", L"Exit"};
     const auto at = std::find(items.begin(), items.end(), item);
-    if (at == items.end()) return false;
+    if (at == items.end())
+        return false;
     HWND strip = ByPlace(0, 0);
-    if (!strip) return false;
+    if (!strip)
+        return false;
     SetForegroundWindow(window_);
     WaitFor([&] { return GetForegroundWindow() == window_; }, 2s);
     const RECT r = WindowRectOf(strip);
@@ -537,14 +572,17 @@ bool Quorvel::ChooseFileMenuItem(const std::wstring& item) {
                  5s)) {
         return false;
     }
-    for (auto i = items.begin(); i <= at; ++i) PressKey(VK_DOWN);
+    for (auto i = items.begin(); i <= at; ++i)
+        PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     return true;
 }
 
 // --- The practice pond --------------------------------------------------------------------------
 
-Pond::Pond(const std::wstring& executable, const PondOptions& options, const std::wstring& statsPath,
+Pond::Pond(const std::wstring& executable,
+           const PondOptions& options,
+           const std::wstring& statsPath,
            const std::wstring& workingDirectory)
     : statsPath_(statsPath) {
     indicator_ = Rgb(options.indicator[0], options.indicator[1], options.indicator[2]);
@@ -559,8 +597,10 @@ Pond::Pond(const std::wstring& executable, const PondOptions& options, const std
         [&] {
             HWND window = FindTopLevel(L"World of Warcraft");
             DWORD owner = 0;
-            if (window) GetWindowThreadProcessId(window, &owner);
-            if (window && owner == process_.Id()) window_ = window;
+            if (window)
+                GetWindowThreadProcessId(window, &owner);
+            if (window && owner == process_.Id())
+                window_ = window;
             return window_ != nullptr;
         },
         30s);
@@ -572,7 +612,8 @@ std::map<std::string, int> Pond::Stats() const {
     std::string line;
     while (std::getline(in, line)) {
         const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
+        if (equals == std::string::npos)
+            continue;
         stats[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
     }
     return stats;
@@ -595,7 +636,7 @@ namespace {
 
 // A plain window that shows a captured frame at its natural size, as an image viewer would.
 class FrameViewer {
-public:
+  public:
     FrameViewer(const Pixels& frame, POINT at) : frame_(frame) {
         static const bool registered = [] {
             WNDCLASSEXW windowClass{};
@@ -613,12 +654,13 @@ public:
         PumpMessages();
     }
     ~FrameViewer() {
-        if (window_) DestroyWindow(window_);
+        if (window_)
+            DestroyWindow(window_);
         PumpMessages();
     }
     HWND Window() const { return window_; }
 
-private:
+  private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_NCCREATE) {
             SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -663,7 +705,8 @@ bool PointAtBobber(const Pond& pond) {
     for (int y = pond::kLandingArea.top + 10; y < pond::kLandingArea.bottom; y += 20) {
         for (int x = pond::kLandingArea.left + 15; x < pond::kLandingArea.right; x += 30) {
             MovePointer(game.left + x, game.top + y);
-            if (WaitFor(tooltipShown, 80ms)) return true;
+            if (WaitFor(tooltipShown, 80ms))
+                return true;
         }
     }
     return false;
@@ -682,8 +725,10 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
         WaitFor([&] { return GetForegroundWindow() == pond.Window(); }, 2s);
         const int landed = pond.Stat("landed");
         PressKey('1');
-        if (!WaitFor([&] { return pond.Stat("landed") > landed; }, 5s)) continue;
-        if (!PointAtBobber(pond)) continue;
+        if (!WaitFor([&] { return pond.Stat("landed") > landed; }, 5s))
+            continue;
+        if (!PointAtBobber(pond))
+            continue;
 
         note("pointer on the bobber: F5");
         const int shots = CountLines(app, L"Screenshot Taken!");
@@ -715,7 +760,8 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
     const int prompts = CountLines(app, L"Press the 'Enter' Key to Select the Color");
     app.Click(inkButton);
     if (!WaitFor([&] {
-            return CountLines(app, L"Press the 'Enter' Key to Select the Color") > prompts && !IsWindowEnabled(inkButton);
+            return CountLines(app, L"Press the 'Enter' Key to Select the Color") > prompts &&
+                   !IsWindowEnabled(inkButton);
         })) {
         result.failure = "the ink button started no picker";
         return result;
@@ -746,8 +792,8 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
             return WindowText(xBox) == std::to_wstring(result.position.x) &&
                    WindowText(yBox) == std::to_wstring(result.position.y);
         })) {
-        result.failure = "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" +
-                         Narrow(WindowText(yBox)) + "\"";
+        result.failure =
+            "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" + Narrow(WindowText(yBox)) + "\"";
         return result;
     }
     result.ok = true;

@@ -30,7 +30,7 @@ void PumpMessages();
 // --- Processes ----------------------------------------------------------------------------------
 
 class Process {
-public:
+  public:
     Process() = default;
     // Starts `executable` with `arguments` in `workingDirectory`.
     Process(const std::wstring& executable, const std::wstring& arguments, const std::wstring& workingDirectory);
@@ -48,7 +48,7 @@ public:
     // Processor time (user + kernel) the process has used, in 100 ns units.
     std::uint64_t CpuTime() const;
 
-private:
+  private:
     win::KernelHandle handle_;
     DWORD id_ = 0;
 };
@@ -111,7 +111,7 @@ struct MessageBoxSeen {
 };
 
 class Quorvel {
-public:
+  public:
     // Starts Quorvel.exe in `workingDirectory` and waits for its main window.
     Quorvel(const std::wstring& executable, const std::wstring& workingDirectory);
     // Takes over the instance whose main window is `window` (one that another instance started).
@@ -147,7 +147,7 @@ public:
     // Chooses an item of the File menu by its text.
     bool ChooseFileMenuItem(const std::wstring& item);
 
-private:
+  private:
     Process process_;
     HWND window_ = nullptr;
 };
@@ -170,8 +170,10 @@ struct PondOptions {
 };
 
 class Pond {
-public:
-    Pond(const std::wstring& executable, const PondOptions& options, const std::wstring& statsPath,
+  public:
+    Pond(const std::wstring& executable,
+         const PondOptions& options,
+         const std::wstring& statsPath,
          const std::wstring& workingDirectory);
 
     bool Ready() const { return window_ != nullptr; }
@@ -181,7 +183,7 @@ public:
     int Stat(const std::string& name) const;
     void Close();
 
-private:
+  private:
     Process process_;
     HWND window_ = nullptr;
     std::wstring statsPath_;

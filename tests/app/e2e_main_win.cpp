@@ -28,7 +28,8 @@ bool FileExists(const std::wstring& path) {
 }
 
 int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot) {
-    if (work.empty()) work = BinaryDir() + L"\\demo-work";
+    if (work.empty())
+        work = BinaryDir() + L"\\demo-work";
     CreateDirectoryW(work.c_str(), nullptr);
     Say("demo: starting Quorvel");
     Quorvel app(BinaryDir() + L"\\src\\app\\Quorvel.exe", work);
@@ -47,9 +48,8 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
     }
 
     Say("demo: calibrating as a user does");
-    const Calibration calibration = CalibrateAsUser(app, pond, [](const std::string& step) {
-        Say("demo:   %s", step.c_str());
-    });
+    const Calibration calibration =
+        CalibrateAsUser(app, pond, [](const std::string& step) { Say("demo:   %s", step.c_str()); });
     if (!calibration.ok) {
         Say("demo: calibration failed: %s", calibration.failure.c_str());
         return 1;
@@ -65,7 +65,9 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
         return 1;
     }
     const auto started = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     int caught = 0;
     int looted = 0;
     WaitFor(
@@ -101,7 +103,8 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
     Say("demo: summary: %d casts, %d fish caught, catch rate %.0f%%, %.1f s (%.1f fish per minute)", casts, fish,
         casts > 0 ? 100.0 * fish / casts : 0.0, seconds, seconds > 0 ? fish * 60.0 / seconds : 0.0);
     std::printf("demo: pond counters:");
-    for (const auto& [key, value] : stats) std::printf(" %s=%d", key.c_str(), value);
+    for (const auto& [key, value] : stats)
+        std::printf(" %s=%d", key.c_str(), value);
     Say("");
     Say("demo: File > Exit");
     app.ChooseFileMenuItem(L"Exit");
@@ -117,10 +120,14 @@ int wmain(int argc, wchar_t** argv) {
         double minutes = 5;
         std::wstring work, snapshot;
         for (int i = 2; i + 1 < argc; i += 2) {
-            if (std::wcscmp(argv[i], L"--fish") == 0) fish = _wtoi(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--minutes") == 0) minutes = _wtof(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--work") == 0) work = argv[i + 1];
-            if (std::wcscmp(argv[i], L"--snapshot") == 0) snapshot = argv[i + 1];
+            if (std::wcscmp(argv[i], L"--fish") == 0)
+                fish = _wtoi(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--minutes") == 0)
+                minutes = _wtof(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--work") == 0)
+                work = argv[i + 1];
+            if (std::wcscmp(argv[i], L"--snapshot") == 0)
+                snapshot = argv[i + 1];
         }
         return RunDemo(fish, minutes, work, snapshot);
     }

@@ -43,22 +43,19 @@ std::uint32_t SysColour(int index) {
 }
 
 class QuorvelEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        app = new Quorvel(QuorvelExe(), WorkDir());
-    }
+  protected:
+    static void SetUpTestSuite() { app = new Quorvel(QuorvelExe(), WorkDir()); }
     static void TearDownTestSuite() {
         delete pond;
         pond = nullptr;
         delete app;
         app = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(app && app->Ready()) << "Quorvel's main window never appeared";
-    }
+    void SetUp() override { ASSERT_TRUE(app && app->Ready()) << "Quorvel's main window never appeared"; }
 
     static void StartPond() {
-        if (pond) return;
+        if (pond)
+            return;
         PondOptions options;
         const RECT main = WindowRectOf(app->Window());
         options.position = {main.right + 20, 40};
@@ -69,7 +66,8 @@ protected:
     static std::wstring RefusalOfStart() {
         app->Click(app->ByText(L"START - F2"));
         const auto box = app->WaitForMessageBox();
-        if (!box) return L"(no message box)";
+        if (!box)
+            return L"(no message box)";
         EXPECT_EQ(box->title, L"");
         EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
         app->DismissMessageBox(*box);
@@ -232,7 +230,7 @@ TEST_F(QuorvelEndToEnd, StartIsRefusedForABlankOrTooLargePosition) {
         {L"0", L"400", false, blank},
         {L"1025", L"400", false, tooLarge},
         {L"500", L"769", false, tooLarge},
-        {L"12ab", L"400", true, blank},         // pasted text that is no number counts as 0
+        {L"12ab", L"400", true, blank},        // pasted text that is no number counts as 0
         {L"4294967396", L"400", true, blank},  // beyond 32 bits: no number either
     };
     for (const Case& c : cases) {
@@ -264,8 +262,9 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     ASSERT_TRUE(WaitFor([&] {
         const RECT r = WindowRectOf(frame);
         return r.left == origin.x && r.top == origin.y;
-    })) << "the frame is at " << WindowRectOf(frame).left << "," << WindowRectOf(frame).top
-        << ", the game's client origin at " << origin.x << "," << origin.y
+    })) << "the frame is at "
+        << WindowRectOf(frame).left << "," << WindowRectOf(frame).top << ", the game's client origin at " << origin.x
+        << "," << origin.y
         << (app->MessageBoxOpen() ? "; a message box is open: " + Narrow(app->WaitForMessageBox()->text) : "");
     const RECT r = WindowRectOf(frame);
     EXPECT_EQ(r.right - r.left, 1024);
@@ -311,7 +310,8 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     const bool fished = WaitFor([&] { return pond->Stat("caught") >= 3 && pond->Stat("looted") >= 3; }, 300s);
     const auto stats = pond->Stats();
     std::printf("pond:");
-    for (const auto& [key, value] : stats) std::printf(" %s=%d", key.c_str(), value);
+    for (const auto& [key, value] : stats)
+        std::printf(" %s=%d", key.c_str(), value);
     std::printf("\n");
     EXPECT_TRUE(fished) << "fewer than 3 fish caught and looted";
 
