@@ -335,6 +335,8 @@ bool BMP::WriteToFile(const char* FileName) const {
         Error({"Cannot open file " + name + " for output."});
         return false;
     }
+    // The writer hands stdio whole blocks; buffering them again would only copy them once more.
+    std::setvbuf(fp, nullptr, _IONBF, 0);
     bool written = false;
     try {
         written = WriteToOpenFile(fp);
