@@ -22,7 +22,7 @@ class PondHost : public fishing::SessionHost {
     explicit PondHost(int casts) : casts_(casts) {}
     std::wstring BobberXText() override { return L"816"; }
     std::wstring BobberYText() override { return L"650"; }
-    std::wstring WaitTimeText() override { return L"17"; }
+    std::wstring WaitTimeText() override { return L"60"; }
     bool AutolootChecked() override { return true; }
     int RedColor() override { return 255; }
     int GreenColor() override { return 209; }
@@ -41,7 +41,7 @@ class PondHost : public fishing::SessionHost {
     std::string log;
     int scans = 0;
     std::atomic<bool> ended{false};
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(7);
 
   private:
     int casts_;
@@ -50,9 +50,9 @@ class PondHost : public fishing::SessionHost {
 TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
     const std::wstring stats = L"fishing_session_pond_stats.txt";
     DeleteFileW(stats.c_str());
-    // Bites late enough that even a slow sweep (a capture costs 100 to 250 ms under Wine) is over,
-    // and early enough for the 17 s watch of a quick one.
-    PondProcess pond(L"--pos 60,40 --bite 18000,20000 --stats " + stats);
+    // A test costs 100 to 400 ms under Wine, so a sweep may take 40 s: the bobber floats long
+    // enough for the slowest sweep, and the watch (60 s here) outlasts the wait after the quickest.
+    PondProcess pond(L"--pos 60,40 --bite 40000,42000 --stats " + stats);
     ASSERT_TRUE(pond.started());
     ASSERT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
         << "pond.exe never showed its window";
