@@ -5,7 +5,7 @@
 #
 # Builds the fuzz target with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in
 # build/fuzz (its own small CMake project, tests/bmp/fuzz), then runs two steps:
-#   1. replay: every file of the BMP test corpus (../shared/bmpsuite) and of tests/fixtures/bmp-regressions;
+#   1. replay: every file of the BMP test corpus (tests/fixtures/bmpsuite) and of tests/fixtures/bmp-regressions;
 #   2. fuzz:   libFuzzer for the given number of seconds, starting from the same files.
 # An input that crashes is kept in tests/fixtures/bmp-regressions/ so that it is replayed from then on.
 # Exits 0 only when nothing crashed; the last line is "fuzz: N passed, N failed" (N counts the steps).
@@ -14,7 +14,7 @@ set -u
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-suite="$root/../shared/bmpsuite"
+suite="$root/tests/fixtures/bmpsuite"
 regressions="$root/tests/fixtures/bmp-regressions"
 passed=0
 failed=0
