@@ -5,6 +5,7 @@
 
 #include "fake_game.h"
 #include "fishing/session.h"
+#include "platform/rand_state.h"
 #include "test_host.h"
 
 namespace fishing_test {
@@ -104,13 +105,15 @@ TEST_F(SessionTest, ElapsedTimePrefix) {
 }
 
 TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
+    // A generator state whose first draw chooses the earliest jump, 20, keeps the session short.
+    std::uint32_t seed = 1;
+    while (RandMirror(seed).Next() % 21 != 0)
+        ++seed;
+    platform::ResetRandForTesting(seed);
+    const int firstJump = 20;
     UseQuickCycles();
-    host.stopAt = [](int check) { return check > 42; };
+    host.stopAt = [](int check) { return check > 22; };
     fishing::RunSession(host);
-    // The session's first draw chooses the jump: 41 % 21 + 20.
-    RandMirror rand;
-    const int firstJump = rand.Next() % 21 + 20;
-    ASSERT_EQ(firstJump, 40);
 
     const std::int64_t start = 0;
     std::vector<std::string> expected;
@@ -121,10 +124,10 @@ TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
         ++piece;
     };
     for (int cycle = 1; cycle < firstJump; ++cycle) {
-        next("[USEFUL INFO] Current Cycle: " + std::to_string(cycle) + ", Cycle to Jump: 40\n");
+        next("[USEFUL INFO] Current Cycle: " + std::to_string(cycle) + ", Cycle to Jump: 20\n");
         next("Scanning for Fish\n");
     }
-    next("[USEFUL INFO] Current Cycle: 40, Cycle to Jump: 40\n");  // the jump cycle: no scanning line
+    next("[USEFUL INFO] Current Cycle: 20, Cycle to Jump: 20\n");  // the jump cycle: no scanning line
     const std::int64_t jumpLine = host.log[piece - 1].time;
     ASSERT_LT(piece, host.log.size());
     std::smatch m;
@@ -139,8 +142,8 @@ TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
     next("Scanning for Fish\n");
     EXPECT_EQ(piece, host.log.size());
 
-    // 41 casts and one jump of two Space presses, made between the jump line and the next line.
-    EXPECT_EQ(KeyPresses(fishing::kCastKey), 41);
+    // 21 casts and one jump of two Space presses, made between the jump line and the next line.
+    EXPECT_EQ(KeyPresses(fishing::kCastKey), 21);
     EXPECT_EQ(KeyPresses(fishing::kJumpKey), 2);
     for (const auto& e : EventsOf(Kind::Key)) {
         if (e.virtualKey == fishing::kJumpKey) {
