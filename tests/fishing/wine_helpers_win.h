@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/win32/win_handles.h"
+#include "wine_support_win.h"
 
 namespace fishing_test {
 
@@ -29,15 +30,7 @@ inline std::wstring BuildPath(const std::string& relative) {
     return wide;
 }
 
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using wine_test::WaitFor;
 
 // The pond's stats file: one "name=value" line per counter.
 inline std::map<std::string, int> ReadStats(const std::wstring& path) {
@@ -53,28 +46,10 @@ inline std::map<std::string, int> ReadStats(const std::wstring& path) {
 }
 
 // pond.exe with the given arguments, terminated when this object goes.
-class PondProcess {
+class PondProcess : public wine_test::ChildProcess {
   public:
-    explicit PondProcess(const std::wstring& arguments) {
-        std::wstring command = L"\"" + BuildPath("src/pond/pond.exe") + L"\" " + arguments;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            process_.reset(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    ~PondProcess() {
-        if (process_) {
-            TerminateProcess(process_.get(), 0);
-            WaitForSingleObject(process_.get(), 5000);
-        }
-    }
-    bool started() const { return static_cast<bool>(process_); }
-
-  private:
-    win::KernelHandle process_;
+    explicit PondProcess(const std::wstring& arguments)
+        : ChildProcess(L"\"" + BuildPath("src/pond/pond.exe") + L"\" " + arguments) {}
 };
 
 }  // namespace fishing_test

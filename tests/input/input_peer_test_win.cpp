@@ -19,71 +19,11 @@
 #include "platform/platform.h"
 #include "platform/rand_state.h"
 #include "platform/win32/win_handles.h"
+#include "wine_support_win.h"
 
 namespace {
 
-// Polls `condition` until it holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-std::wstring Widen(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
-// The peer window program in a process of its own, ended with the test.
-class PeerWindow {
-  public:
-    PeerWindow() {
-        title_ = L"Quorvel Input Peer " + std::to_wstring(GetCurrentProcessId());
-        logPath_ = "input_peer_" + std::to_string(GetCurrentProcessId()) + ".log";
-        std::remove(logPath_.c_str());
-        std::wstring command =
-            L"\"" + Widen(QUORVEL_PEER_WINDOW) + L"\" \"" + title_ + L"\" \"" + Widen(logPath_) + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            process_.reset(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    ~PeerWindow() {
-        if (process_) {
-            TerminateProcess(process_.get(), 0);
-            WaitForSingleObject(process_.get(), 5000);
-        }
-        std::remove(logPath_.c_str());
-    }
-    bool started() const { return static_cast<bool>(process_); }
-    const std::wstring& title() const { return title_; }
-    // The logged messages, one a line, pointer moves left out unless asked for.
-    std::vector<std::string> Lines(bool withMoves = false) const {
-        std::ifstream in(logPath_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (withMoves || line.rfind("MOUSEMOVE", 0) != 0)
-                lines.push_back(line);
-        return lines;
-    }
-    std::string Text() const {
-        std::ostringstream s;
-        for (const auto& line : Lines(true))
-            s << line << "\n";
-        return s.str();
-    }
-
-  private:
-    std::wstring title_;
-    std::string logPath_;
-    win::KernelHandle process_;
-};
+using wine_test::WaitFor;
 
 class InputPeerTest : public ::testing::Test {
   protected:
@@ -106,7 +46,7 @@ class InputPeerTest : public ::testing::Test {
         const platform::Point o = ClientOrigin();
         return std::to_string((static_cast<unsigned>(screen.y - o.y) << 16) | static_cast<unsigned>(screen.x - o.x));
     }
-    PeerWindow peer;
+    wine_test::PeerWindow peer{QUORVEL_PEER_WINDOW, "InputPeer"};
     platform::WindowHandle window = 0;
 };
 

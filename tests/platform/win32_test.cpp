@@ -15,58 +15,16 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win_handles.h"
+#include "wine_support_win.h"
 
 namespace {
 
-// Polls `condition` until it holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using wine_test::WaitFor;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-std::wstring Widen(const std::string& s) { return {s.begin(), s.end()}; }
-
-// Starts the peer window process and ends it when the test is over.
-class PeerWindow {
-public:
-    PeerWindow() {
-        title_ = L"Quorvel Peer " + std::to_wstring(GetCurrentProcessId());
-        logPath_ = "peer_window_" + std::to_string(GetCurrentProcessId()) + ".log";
-        std::remove(logPath_.c_str());
-        std::wstring command = L"platform_peer_window.exe \"" + title_ + L"\" \"" + Widen(logPath_) + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            process_.reset(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    ~PeerWindow() {
-        if (process_) {
-            TerminateProcess(process_.get(), 0);
-            WaitForSingleObject(process_.get(), 5000);
-        }
-        std::remove(logPath_.c_str());
-    }
-    bool started() const { return static_cast<bool>(process_); }
-    const std::wstring& title() const { return title_; }
-    std::string log() const { return ReadText(logPath_); }
-
-private:
-    std::wstring title_;
-    std::string logPath_;
-    win::KernelHandle process_;
-};
 
 class Win32PlatformTest : public ::testing::Test {
 protected:
@@ -83,7 +41,7 @@ protected:
         ClientToScreen(win::ToHwnd(window), &p);
         return {p.x, p.y};
     }
-    PeerWindow peer;
+    wine_test::PeerWindow peer{"platform_peer_window.exe", "Peer"};
     platform::WindowHandle window = 0;
 };
 
@@ -111,8 +69,8 @@ TEST_F(Win32PlatformTest, PlacesThePointer) {
 TEST_F(Win32PlatformTest, KeyPressArrivesAtTheWindow) {
     platform::SendKeyEvent(0x31, false);
     platform::SendKeyEvent(0x31, true);
-    EXPECT_TRUE(WaitFor([&] { return peer.log().find("KEYUP 49") != std::string::npos; })) << peer.log();
-    EXPECT_NE(peer.log().find("KEYDOWN 49"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return peer.Text().find("KEYUP 49") != std::string::npos; })) << peer.Text();
+    EXPECT_NE(peer.Text().find("KEYDOWN 49"), std::string::npos);
 }
 
 TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
@@ -122,8 +80,8 @@ TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
     platform::SendMouseButtonEvent(platform::kMouseRightDown, 0, 0);
     platform::SendMouseButtonEvent(platform::kMouseRightUp, 0, 0);
     platform::SendKeyEvent(VK_SHIFT, true);
-    ASSERT_TRUE(WaitFor([&] { return peer.log().find("RBUTTONUP") != std::string::npos; })) << peer.log();
-    const std::string log = peer.log();
+    ASSERT_TRUE(WaitFor([&] { return peer.Text().find("RBUTTONUP") != std::string::npos; })) << peer.Text();
+    const std::string log = peer.Text();
     EXPECT_NE(log.find("RBUTTONDOWN shift=1"), std::string::npos) << log;
     // The button acted where the pointer stood: client (200, 150) packed as y << 16 | x.
     EXPECT_NE(log.find("pos=" + std::to_string((150u << 16) | 200u)), std::string::npos) << log;
@@ -137,7 +95,7 @@ TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
 
     const std::string file = "win32_capture_test.bmp";
     std::remove(file.c_str());
-    platform::CaptureWindowToBmp(window, Widen(file));
+    platform::CaptureWindowToBmp(window, wine_test::Widen(file));
     const std::string bytes = ReadText(file);
     ASSERT_GE(bytes.size(), 54u);
     ASSERT_EQ(bytes.substr(0, 2), "BM");
