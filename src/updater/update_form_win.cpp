@@ -32,13 +32,6 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::path(win::OwnExecutableFolder());
 }
 
-std::wstring Widen(std::string_view text) {
-    std::wstring wide;
-    for (const char c : text)
-        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
-}
-
 }  // namespace
 
 class UpdateForm {
@@ -185,7 +178,7 @@ void UpdateForm::Update_Click() {
         if (win::StartWithSameArguments((folder / updater::kProgramFile).wstring()))
             ExitProcess(0);
     }
-    SetLabelCentred(Widen(updater::DescribeUpdateResult(result)), 30);
+    SetLabelCentred(updater::Widen(updater::DescribeUpdateResult(result)), 30);
 }
 
 LRESULT CALLBACK UpdateForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -29,15 +29,15 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// The address bytes, each widened to one wide character.
+}  // namespace
+
+// Each byte widened to one wide character (manifest lines and messages are plain ASCII).
 std::wstring Widen(std::string_view text) {
     std::wstring wide;
     for (const char c : text)
         wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
 }
-
-}  // namespace
 
 std::vector<std::string> SplitManifestLines(std::string_view text) {
     std::vector<std::string> lines;

@@ -67,6 +67,9 @@ enum class UpdateResult {
 // One line for the update window telling what happened.
 std::string_view DescribeUpdateResult(UpdateResult result);
 
+// Each byte widened to one wide character (manifest lines and messages are plain ASCII).
+std::wstring Widen(std::string_view text);
+
 // What the swap does to the outside world; replaced in tests.
 struct SwapOperations {
     std::function<bool(const std::wstring& url, const std::filesystem::path& to)> download;
