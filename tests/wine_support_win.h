@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/win32/win_handles.h"
 
 namespace wine_test {
@@ -79,6 +80,15 @@ class PeerWindow {
     }
     bool started() const { return process_.started(); }
     const std::wstring& title() const { return title_; }
+    // Waits for the window to appear and brings it to the front (a game is in front while it is
+    // played); its handle, or 0 when it never appeared or never came to the front.
+    platform::WindowHandle WaitUntilInFront() const {
+        platform::WindowHandle window = 0;
+        if (!WaitFor([&] { return (window = platform::FindTopLevelWindow(title_)) != 0; }))
+            return 0;
+        platform::BringToForeground(window);
+        return WaitFor([&] { return GetForegroundWindow() == win::ToHwnd(window); }) ? window : 0;
+    }
     // The logged messages, pointer moves left out unless asked for.
     std::vector<std::string> Lines(bool withMoves = false) const {
         std::ifstream in(logPath_);

@@ -12,6 +12,15 @@ int Jitter() {
     return platform::Rand() % 3;
 }
 
+// The screen point of window coordinate (x, y), read from the window's rectangle now, plus 0 to 2
+// pixels on each axis (x drawn first).
+platform::Point JitteredScreenPoint(platform::WindowHandle hwnd, int x, int y) {
+    const platform::Rect window = platform::GetWindowRect(hwnd);
+    const int screenX = window.left + x + Jitter();
+    const int screenY = window.top + y + Jitter();
+    return {screenX, screenY};
+}
+
 }  // namespace
 
 bool correctFish(platform::WindowHandle hwnd, BMP image, int R, int G, int B, int X, int Y) {
@@ -33,14 +42,12 @@ void teleportMouse(int x,
                    int Y) {
     FocusGameWindow(hwnd);
     platform::Sleep(static_cast<std::uint32_t>(200 + platform::Rand() % 250));
-    const platform::Rect window = platform::GetWindowRect(hwnd);
-    const int targetX = window.left + x + Jitter();
-    const int targetY = window.top + y + Jitter();
+    const platform::Point target = JitteredScreenPoint(hwnd, x, y);
     // The test looks at where the pointer stands now: the last step of the row before.
     if (!correctFish(hwnd, image, R, G, B, X, Y))
-        platform::SetPointerPosition(targetX, targetY);
+        platform::SetPointerPosition(target.x, target.y);
     FocusGameWindow(hwnd);
-    PerformClickMode(rmouse, targetX, targetY, hwnd);
+    PerformClickMode(rmouse, target.x, target.y, hwnd);
 }
 
 void newMouseMove(int endX,
@@ -54,9 +61,9 @@ void newMouseMove(int endX,
                   int B,
                   int X,
                   int Y) {
-    const platform::Rect window = platform::GetWindowRect(hwnd);
-    const int endScreenX = window.left + endX + Jitter();
-    const int endScreenY = window.top + endY + Jitter();
+    const platform::Point end = JitteredScreenPoint(hwnd, endX, endY);
+    const int endScreenX = end.x;
+    const int endScreenY = end.y;
     const platform::Point start = platform::GetPointerPosition();
     // Every step lies on the line from where the glide began, whatever moved the pointer since.
     for (int i = 1; i < stepCount; ++i) {

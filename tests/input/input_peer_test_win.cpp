@@ -29,12 +29,10 @@ class InputPeerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(peer.started());
-        ASSERT_TRUE(WaitFor([&] { return (window = platform::FindTopLevelWindow(peer.title())) != 0; }))
-            << "the peer window never appeared";
-        // The game is in front while it is played. Under Wine a window that gains the focus also
-        // takes the X server's modifier state, which would drop an injected Shift mid-click.
-        platform::BringToForeground(window);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == win::ToHwnd(window); }));
+        // Under Wine a window that gains the focus also takes the X server's modifier state, which
+        // would drop an injected Shift mid-click: the window is in front before any input.
+        window = peer.WaitUntilInFront();
+        ASSERT_NE(window, 0u) << "the peer window never appeared in front";
     }
     platform::Point ClientOrigin() const {
         POINT p{0, 0};

@@ -30,10 +30,8 @@ class Win32PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(peer.started());
-        ASSERT_TRUE(WaitFor([&] { return (window = platform::FindTopLevelWindow(peer.title())) != 0; }))
-            << "the peer window never appeared";
-        platform::BringToForeground(window);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == win::ToHwnd(window); }));
+        window = peer.WaitUntilInFront();
+        ASSERT_NE(window, 0u) << "the peer window never appeared in front";
     }
     // Screen position of a client point of the peer window.
     platform::Point ClientToScreenPoint(int x, int y) {
