@@ -1,5 +1,6 @@
 // The in-memory image: size, bit depth, colour tables, clamped pixel access, nearest colour.
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -71,6 +72,49 @@ void FillStandardTable(int depth, RGBApixel* table) {
     set(255, 255, 255, 255);
 }
 
+// Storage of large grids outlives the images that held it. The fishing cycle reads every frame into
+// an image of its own and drops it a moment later; a fresh block of frame size costs the system one
+// page fault per page, which under some systems takes longer than reading the whole file. The grid
+// of the last large image dropped is kept here and given to the next image of about its size.
+class GridRecycler {
+  public:
+    // A grid of `count` pixels whose content is unspecified (it may still hold an old image).
+    static std::vector<RGBApixel> Take(std::size_t count) {
+        std::vector<RGBApixel> grid;
+        if (Worth(count)) {
+            std::lock_guard lock(Mutex());
+            std::vector<RGBApixel>& spare = Spare();
+            if (spare.capacity() >= count && spare.capacity() / 2 <= count) grid.swap(spare);
+        }
+        grid.resize(count);
+        return grid;
+    }
+
+    // Keeps the storage of a dropped grid when it is worth keeping; `grid` is left empty or as it was.
+    static void Give(std::vector<RGBApixel>& grid) noexcept {
+        if (!Worth(grid.capacity())) return;
+        try {
+            std::lock_guard lock(Mutex());
+            Spare().swap(grid);
+        } catch (...) {
+            // The mutex could not be taken: the grid is simply freed.
+        }
+    }
+
+  private:
+    // Small grids come cheaply from the heap, and a spare larger than a big screen's frame is not kept.
+    static bool Worth(std::size_t count) { return count >= (std::size_t{1} << 16) && count <= (std::size_t{1} << 24); }
+    // Never destroyed, so that images dropped during the program's exit still find both.
+    static std::mutex& Mutex() {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::vector<RGBApixel>& Spare() {
+        static auto* spare = new std::vector<RGBApixel>;
+        return *spare;
+    }
+};
+
 }  // namespace
 
 BMP::BMP() : Pixels(1, kWhite) {}
@@ -103,7 +147,9 @@ BMP& BMP::operator=(const BMP& Input) {
     return *this;
 }
 
-BMP::~BMP() = default;
+BMP::~BMP() {
+    GridRecycler::Give(Pixels);
+}
 
 int BMP::TellBitDepth() const {
     return BitDepth;
@@ -132,8 +178,12 @@ BMP::GridResult BMP::ReplaceGrid(int NewWidth, int NewHeight, GridContent conten
                 std::fill(Pixels.begin(), Pixels.end(), kWhite);
             }
         } else {
-            std::vector<RGBApixel> fresh(static_cast<std::size_t>(count), kWhite);
+            std::vector<RGBApixel> fresh = GridRecycler::Take(static_cast<std::size_t>(count));
+            if (content == GridContent::White) {
+                std::fill(fresh.begin(), fresh.end(), kWhite);
+            }
             Pixels.swap(fresh);
+            GridRecycler::Give(fresh);
         }
     } catch (...) {
         return GridResult::NoMemory;

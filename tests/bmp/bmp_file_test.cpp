@@ -155,6 +155,48 @@ TEST_F(BmpFile, ShortPixelDataLeavesTheTopRowsWhite) {
     EXPECT_TRUE(Same(image.GetPixel(0, 1), Pixel(255, 255, 255)));
 }
 
+// Frame-sized images come and go for every pixel test; their storage is reused. Whatever a dropped image
+// held must never show through in the next one: not after SetSize, not in rows a short file leaves
+// out, not in a copy.
+TEST_F(BmpFile, StorageOfADroppedImageNeverShowsThrough) {
+    constexpr int kWidth = 400, kHeight = 300;  // large enough to be kept for reuse
+    const RGBApixel red = Pixel(200, 0, 0);
+    const auto dropFilled = [&](int width, int height) {
+        BMP old;
+        ASSERT_TRUE(old.SetSize(width, height));
+        for (int i = 0; i < width; ++i)
+            for (int j = 0; j < height; ++j) old.SetPixel(i, j, red);
+    };
+    const auto countNot = [](const BMP& image, const RGBApixel& p) {
+        int n = 0;
+        for (int i = 0; i < image.TellWidth(); ++i)
+            for (int j = 0; j < image.TellHeight(); ++j) n += !Same(image.GetPixel(i, j), p);
+        return n;
+    };
+
+    dropFilled(kWidth, kHeight);
+    BMP sized;
+    ASSERT_TRUE(sized.SetSize(kWidth - 10, kHeight));  // a somewhat smaller grid takes the storage too
+    EXPECT_EQ(countNot(sized, Pixel(255, 255, 255)), 0);
+
+    dropFilled(kWidth, kHeight);
+    std::vector<std::vector<RGBApixel>> rows(kHeight, std::vector<RGBApixel>(kWidth, Pixel(1, 2, 3)));
+    Bytes bytes = File24(rows);
+    bytes.resize(bytes.size() - 10 * kWidth * 3);  // the ten top rows are missing
+    BMP shortRead;
+    Read(shortRead, bytes, true);
+    ASSERT_EQ(shortRead.TellWidth(), kWidth);
+    for (int j : {0, 9}) EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(255, 255, 255))) << j;
+    for (int j : {10, kHeight - 1}) EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(1, 2, 3))) << j;
+    EXPECT_EQ(countNot(shortRead, Pixel(255, 255, 255)) + countNot(shortRead, Pixel(1, 2, 3)), kWidth * kHeight);
+
+    BMP original = RandomImage(kWidth, kHeight, 7);
+    dropFilled(kWidth, kHeight);
+    const BMP copy(original);
+    for (int i = 0; i < kWidth; i += 7)
+        for (int j = 0; j < kHeight; j += 5) ASSERT_TRUE(Same(copy.GetPixel(i, j), original.GetPixel(i, j)));
+}
+
 // An 8-bit file of 4 x 1 pixels with indices 0 to 3; the table holds `entries` entries written as
 // (n, 10 + n, 20 + n, 30 + n) in file byte order, and `gap` bytes lie between the table and the pixels.
 Bytes File8(std::uint32_t infoSize, int entries, int gap) {

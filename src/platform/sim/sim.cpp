@@ -19,6 +19,12 @@ void Surface::Fill(std::uint32_t c) {
     std::fill(pixels_.begin(), pixels_.end(), c);
 }
 
+void Surface::Reset(int width, int height, std::uint32_t fill) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.assign(static_cast<size_t>(width_) * height_, fill);
+}
+
 void Surface::FillRect(const Rect& r, std::uint32_t c) {
     const int x0 = std::max(r.left, 0), x1 = std::min(r.right, width_);
     const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, height_);
@@ -243,8 +249,8 @@ Surface Desktop::Compose(const Rect& area) const {
     return ComposeLocked(area);
 }
 
-Surface Desktop::ComposeLocked(const Rect& area) const {
-    Surface out(area.Width(), area.Height(), 0);
+Surface Desktop::ComposeLocked(const Rect& area, Surface out) const {
+    out.Reset(area.Width(), area.Height(), 0);
     // The desktop background covers the screen; beyond it the copy stays black.
     out.FillRect({-area.left, -area.top, screenWidth_ - area.left, screenHeight_ - area.top}, kBackground);
     for (const auto& w : windows_) {
@@ -252,14 +258,15 @@ Surface Desktop::ComposeLocked(const Rect& area) const {
         if (r.Empty() || r.right <= area.left || r.left >= area.right || r.bottom <= area.top || r.top >= area.bottom) {
             continue;
         }
-        Surface win(r.Width(), r.Height(), kFrameColor);
+        Surface& win = paintScratch_;
+        win.Reset(r.Width(), r.Height(), kFrameColor);
         win.FillRect({w.clientOffset.x, 1, r.Width() - w.clientOffset.x, w.clientOffset.y - 1}, kTitleColor);
         if (w.content) w.content->Paint(win, StateLocked(w));
         // Only the part of the window that lies on the screen is visible.
         const int x0 = std::max({r.left, 0, area.left}), x1 = std::min({r.right, screenWidth_, area.right});
         const int y0 = std::max({r.top, 0, area.top}), y1 = std::min({r.bottom, screenHeight_, area.bottom});
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) out.Set(x - area.left, y - area.top, win.Get(x - r.left, y - r.top));
+        for (int y = y0; x0 < x1 && y < y1; ++y) {
+            std::copy_n(win.Row(y - r.top) + (x0 - r.left), x1 - x0, out.Row(y - area.top) + (x0 - area.left));
         }
     }
     return out;
@@ -380,7 +387,8 @@ void Desktop::Capture(WindowHandle window, const std::wstring& path) {
     std::lock_guard lock(mutex_);
     const auto* w = FindWindowLocked(window);
     if (!w || w->outer.Empty()) return;  // nothing to copy: the file and the clipboard stay as they were
-    Surface frame = ComposeLocked(w->outer);
+    // The frame the clipboard gives up lends its storage to the new one.
+    Surface frame = ComposeLocked(w->outer, clipboard_ ? std::move(clipboard_->image) : Surface{});
     ++captureCount_;
     WriteBmp32(frame, NarrowPath(path));
     clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};

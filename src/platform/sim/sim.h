@@ -46,6 +46,11 @@ public:
         if (Contains(x, y)) pixels_[static_cast<size_t>(y) * width_ + x] = c;
     }
     void Fill(std::uint32_t c);
+    // Makes the surface width x height with every pixel `fill`, keeping the storage it already has.
+    void Reset(int width, int height, std::uint32_t fill = 0);
+    // Row y's pixels, left to right (y inside the surface).
+    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     // Fills the part of `r` that lies inside the surface.
     void FillRect(const Rect& r, std::uint32_t c);
     // Copies `src` with its top-left corner at (x, y), clipped to this surface.
@@ -182,7 +187,8 @@ private:
     Window* FindWindowLocked(WindowHandle h);
     WindowState StateLocked(const Window& w) const;
     Point ConfinePointerLocked(Point p) const;
-    Surface ComposeLocked(const Rect& area) const;
+    // Composes into `out`, reusing its storage.
+    Surface ComposeLocked(const Rect& area, Surface out = {}) const;
     void Record(InjectedEvent e);
 
     mutable std::recursive_mutex mutex_;
@@ -200,6 +206,7 @@ private:
     bool keyUser_[256] = {};
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;
+    mutable Surface paintScratch_;  // each window is painted here before it goes onto a composition
     int clipboardSequence_ = 0;
     int captureCount_ = 0;
     std::uint32_t captureCost_ = 1;
