@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/form1_win.h"
+#include "platform/win32/process_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // The program runs elevated: libraries loaded on demand come from System32 only, never from
@@ -30,5 +31,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     // The window is gone. Background workers may still be running (a session, the hotkey poller):
     // the process ends here at once, wherever they stand, and the form is not released under them.
-    ExitProcess(0);
+    win::ExitProgram();
 }

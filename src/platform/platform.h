@@ -83,8 +83,8 @@ std::int16_t GetAsyncKeyState(int virtualKey);
 std::uint32_t GetScreenPixel(int x, int y);
 
 // Copies what is visible on the screen under the window's outer rectangle (other windows
-// included, never the pointer), saves it through the platform's BMP encoder to `path`
-// and hands the bitmap to the clipboard. Nothing is reported: callers read the file back.
+// included, never the pointer), writes it to `path` as a frame file (platform/frame_file.h)
+// and puts it on the clipboard as a bitmap. Nothing is reported: callers read the file back.
 void CaptureWindowToBmp(WindowHandle window, const std::wstring& path);
 
 // --- Time and chance ---------------------------------------------------------------------------

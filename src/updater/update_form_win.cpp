@@ -176,7 +176,7 @@ void UpdateForm::Update_Click() {
         updater::PerformUpdate(updater::kManifestFile, folder, updater::RealSwapOperations());
     if (result == updater::UpdateResult::kDone) {
         if (win::StartWithSameArguments((folder / updater::kProgramFile).wstring()))
-            ExitProcess(0);
+            win::ExitProgram();
     }
     SetLabelCentred(updater::Widen(updater::DescribeUpdateResult(result)), 30);
 }

@@ -352,6 +352,14 @@ TEST_F(QuorvelEndToEnd, RestartBringsUpAFreshInstanceAndExitEndsIt) {
     const HWND oldWindow = app->Window();
     app->Click(app->ByText(L"RESTART - F4"));
     EXPECT_TRUE(app->Proc().WaitForExit(20s)) << "the old instance is still running";
+    if (calibration.ok && pond) {
+        // The last frame the old instance captured (of the game window) outlives it on the clipboard.
+        const RECT game = WindowRectOf(pond->Window());
+        const auto frame = ReadClipboardBitmap();
+        ASSERT_TRUE(frame.has_value()) << "the clipboard lost the last frame with the old instance";
+        EXPECT_EQ(frame->width, game.right - game.left);
+        EXPECT_EQ(frame->height, game.bottom - game.top);
+    }
     HWND fresh = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (fresh = FindTopLevel(L"Quorvel", oldWindow)) != nullptr; }, 30s));
     delete app;

@@ -1,12 +1,17 @@
-// The real capture under Wine: the frame file that the platform's encoder writes reads back
-// through our image module with exactly the colours the screen showed, and the clipboard gets it.
+// The real capture under Wine: the frame file reads back through our image module with exactly
+// the colours the screen showed, holds the very bytes the platform's GDI+ BMP encoder writes for
+// the same bitmap, and the clipboard gives the last frame to whoever asks.
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "bmp/bmp.h"
 #include "capture/screenshot.h"
@@ -94,17 +99,81 @@ class PatternWindow {
     std::thread thread_;
 };
 
-TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
-    PatternWindow window;
-    ASSERT_NE(window.handle(), platform::kNoWindow);
+// Waits until the pattern window shows on the screen, pointer out of the way.
+::testing::AssertionResult PatternShows() {
     platform::SetPointerPosition(5, 5);  // away from the window (it would not be copied anyway)
     const auto onScreen = [](int x, int y) {
         return platform::GetScreenPixel(kLeft + x, kTop + y) ==
                static_cast<std::uint32_t>(RGB(PatternRed(x, y), PatternGreen(x, y), PatternBlue(x, y)));
     };
-    ASSERT_TRUE(WaitFor([&] { return onScreen(0, 0) && onScreen(kWidth - 1, kHeight - 1) && onScreen(317, 211); },
-                        std::chrono::seconds(10)))
-        << "the pattern never showed on the screen";
+    if (WaitFor([&] { return onScreen(0, 0) && onScreen(kWidth - 1, kHeight - 1) && onScreen(317, 211); },
+                std::chrono::seconds(10))) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the pattern never showed on the screen";
+}
+
+std::vector<char> FileBytes(const char* path) {
+    std::vector<char> bytes;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// What the GDI+ BMP encoder writes for a screen-compatible bitmap copied from the same screen area.
+std::vector<char> GdiplusFrameBytes(const RECT& area) {
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return {};
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    {
+        win::WindowDc screen;
+        win::MemoryDc memory(screen.get());
+        win::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+        {
+            win::SelectGuard select(memory.get(), bitmap.get());
+            BitBlt(memory.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY);
+        }
+        const CLSID bmpEncoder = {0x557cf400, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromHBITMAP(bitmap.get(), nullptr));
+        image->Save(L"gdiplusFrame.bmp", &bmpEncoder, nullptr);
+    }
+    Gdiplus::GdiplusShutdown(token);
+    std::vector<char> bytes = FileBytes("gdiplusFrame.bmp");
+    std::remove("gdiplusFrame.bmp");
+    return bytes;
+}
+
+// The pixels of the clipboard's bitmap, top row first, as 0x00RRGGBB; empty when it holds none.
+std::vector<std::uint32_t> ClipboardPixels(int& width, int& height) {
+    win::ClipboardSession clipboard;
+    if (!clipboard.open()) return {};
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {};
+    width = info.bmWidth;
+    height = info.bmHeight;
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+    BITMAPINFO request{};
+    request.bmiHeader.biSize = sizeof request.bmiHeader;
+    request.bmiHeader.biWidth = width;
+    request.bmiHeader.biHeight = -height;
+    request.bmiHeader.biPlanes = 1;
+    request.bmiHeader.biBitCount = 32;
+    win::WindowDc screen;
+    if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &request, DIB_RGB_COLORS) != height)
+        return {};
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
+    PatternWindow window;
+    ASSERT_NE(window.handle(), platform::kNoWindow);
+    ASSERT_TRUE(PatternShows());
 
     std::remove(capture::kFrameFile);
     screenshot(window.handle());
@@ -126,15 +195,36 @@ TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
     }
     EXPECT_EQ(wrong, 0) << "bit depth " << frame.TellBitDepth();
 
-    // The clipboard holds the same frame as a bitmap of the window's size.
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_BITMAP);
-    BITMAP info{};
-    ASSERT_NE(data, nullptr);
-    ASSERT_NE(GetObjectW(data, sizeof info, &info), 0);
-    EXPECT_EQ(info.bmWidth, kWidth);
-    EXPECT_EQ(info.bmHeight, kHeight);
-    CloseClipboard();
+
+    // Byte for byte what the platform's encoder writes for the same screen area.
+    const std::vector<char> ours = FileBytes(capture::kFrameFile);
+    const std::vector<char> encoders = GdiplusFrameBytes({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+    ASSERT_FALSE(encoders.empty()) << "GDI+ wrote nothing";
+    EXPECT_EQ(ours.size(), encoders.size());
+    EXPECT_TRUE(ours == encoders) << "the frame file differs from the GDI+ encoder's";
+}
+
+// Two captures in a row: the clipboard gives the second frame, pixel for pixel, to whoever asks.
+TEST(CaptureUnderWine, ClipboardGivesTheLastFrame) {
+    PatternWindow window;
+    ASSERT_NE(window.handle(), platform::kNoWindow);
+    ASSERT_TRUE(PatternShows());
+
+    screenshot(win::FromHwnd(GetDesktopWindow()));  // the whole screen first
+    screenshot(window.handle());
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pasted = ClipboardPixels(width, height);
+    ASSERT_FALSE(pasted.empty()) << "the clipboard holds no bitmap";
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t expected = (PatternRed(x, y) << 16) | (PatternGreen(x, y) << 8) | PatternBlue(x, y);
+            wrong += pasted[static_cast<size_t>(y) * kWidth + x] != expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

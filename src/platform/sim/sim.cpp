@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/frame_file.h"
 #include "platform/rand_state.h"
 
 namespace sim {
@@ -413,31 +414,12 @@ int Desktop::Run(const std::string& command) {
 
 // --- BMP output ----------------------------------------------------------------------------------
 
-namespace {
-void PutLe(unsigned char* p, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-}  // namespace
-
 bool WriteBmp32(const Surface& image, const std::string& path) {
     const int w = image.Width(), h = image.Height();
-    const std::uint32_t imageBytes = static_cast<std::uint32_t>(w) * h * 4;
-    unsigned char header[54] = {};
-    header[0] = 'B';
-    header[1] = 'M';
-    PutLe(header + 2, 54 + imageBytes, 4);
-    PutLe(header + 10, 54, 4);
-    PutLe(header + 14, 40, 4);
-    PutLe(header + 18, static_cast<std::uint32_t>(w), 4);
-    PutLe(header + 22, static_cast<std::uint32_t>(h), 4);
-    PutLe(header + 26, 1, 2);
-    PutLe(header + 28, 32, 2);
-    PutLe(header + 34, imageBytes, 4);
-    PutLe(header + 38, 3780, 4);  // 96 dpi
-    PutLe(header + 42, 3780, 4);
+    const auto header = platform::FrameFileHeader(w, h);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
     std::vector<unsigned char> row(static_cast<size_t>(w) * 4);
     for (int y = h - 1; ok && y >= 0; --y) {  // bottom-up
         for (int x = 0; x < w; ++x) {

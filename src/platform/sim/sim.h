@@ -214,8 +214,8 @@ private:
     std::function<bool(const std::wstring&, const std::wstring&)> downloadHandler_;
 };
 
-// Writes `image` as an uncompressed 32-bit BMP with a 40-byte information header, bottom-up,
-// the way the Windows encoder writes a screen bitmap. False when the file cannot be written.
+// Writes `image` as a frame file (platform/frame_file.h), as a capture on Windows writes it.
+// False when the file cannot be written.
 bool WriteBmp32(const Surface& image, const std::string& path);
 
 // File names cross the seam as wide strings; on Linux they are stored as UTF-8.

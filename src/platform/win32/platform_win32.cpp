@@ -1,42 +1,18 @@
 // The platform seam on the real Windows API.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 #include <urlmon.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 
 #include "platform/platform.h"
+#include "platform/win32/frame_capture_win.h"
 #include "platform/win32/win_handles.h"
 
 namespace platform {
 namespace {
 
 const auto g_processStart = std::chrono::steady_clock::now();
-
-// GDI+ is started once for the process, on first use, and left running until exit.
-bool EnsureGdiplus() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        ready = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    });
-    return ready;
-}
-
-// The GDI+ BMP encoder.
-const CLSID kBmpEncoder = {0x557cf400, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-
-void SaveBitmapAsBmp(HBITMAP bitmap, const std::wstring& path) {
-    if (!EnsureGdiplus()) return;
-    std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromHBITMAP(bitmap, nullptr));
-    if (image && image->GetLastStatus() == Gdiplus::Ok) image->Save(path.c_str(), &kBmpEncoder, nullptr);
-}
 
 }  // namespace
 
@@ -94,23 +70,7 @@ std::uint32_t GetScreenPixel(int x, int y) {
 }
 
 void CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
-    const Rect r = GetWindowRect(window);
-    const int width = r.Width(), height = r.Height();
-    win::WindowDc screen;
-    win::MemoryDc memory(screen.get());
-    win::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), width, height));
-    {
-        win::SelectGuard select(memory.get(), bitmap.get());
-        BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
-    }  // the captured bitmap is free again before anyone else uses it
-    if (!bitmap) return;
-    SaveBitmapAsBmp(bitmap.get(), path);
-    win::ClipboardSession clipboard;
-    if (clipboard.open()) {
-        EmptyClipboard();
-        // The clipboard owns the bitmap once it accepts it.
-        if (SetClipboardData(CF_BITMAP, bitmap.get())) bitmap.release();
-    }
+    win::CaptureWindowToFile(window, path);
 }
 
 void Sleep(std::uint32_t milliseconds) {

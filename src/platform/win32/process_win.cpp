@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win32/frame_capture_win.h"
 #include "platform/win32/win_handles.h"
 
 namespace win {
@@ -53,8 +54,13 @@ bool StartWithSameArguments(const std::wstring& executable) {
     return true;
 }
 
+void ExitProgram() {
+    SettleClipboard();
+    ExitProcess(0);
+}
+
 void RestartProgram() {
-    if (StartWithSameArguments(OwnExecutablePath())) ExitProcess(0);
+    if (StartWithSameArguments(OwnExecutablePath())) ExitProgram();
 }
 
 }  // namespace win

@@ -15,6 +15,10 @@ std::wstring OwnExecutableFolder();
 // replaced by `executable`) in the current working directory. True when the process started.
 bool StartWithSameArguments(const std::wstring& executable);
 
+// Ends the process at once, wherever its threads stand, leaving the last captured frame on the
+// clipboard.
+[[noreturn]] void ExitProgram();
+
 // Starts the running executable again with the same command line, then ends this process.
 // Returns only if the new process could not be started.
 void RestartProgram();

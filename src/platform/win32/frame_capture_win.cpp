@@ -1,0 +1,213 @@
+#include "platform/win32/frame_capture_win.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/frame_file.h"
+#include "platform/win32/win_handles.h"
+
+namespace win {
+namespace {
+
+// The last frame, kept for the process: a bottom-up 32-bit DIB section, whose bits are exactly the
+// frame file's pixel array. Kept rather than made anew because fresh memory of frame size costs
+// a page fault per page.
+class FrameStore {
+public:
+    static FrameStore& Get() {
+        static auto* store = new FrameStore;  // never destroyed: the clipboard window may render at exit
+        return *store;
+    }
+
+    // Copies the screen area into the kept frame and writes the frame file. False when nothing
+    // was copied.
+    bool CaptureAndWrite(const RECT& area, const std::wstring& path) {
+        const int width = area.right - area.left, height = area.bottom - area.top;
+        if (width <= 0 || height <= 0) return false;
+        std::lock_guard lock(mutex_);
+        WindowDc screen;
+        if (!screen || !Resize(screen.get(), width, height)) return false;
+        MemoryDc memory(screen.get());
+        if (!memory) return false;
+        {
+            SelectGuard select(memory.get(), frame_.get());
+            if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return false;
+        }
+        GdiFlush();  // the bits are read directly below
+        WriteFile(path);
+        return true;
+    }
+
+    // A bitmap compatible with the screen holding the last frame, for the clipboard (which then
+    // owns it); null when there is no frame or no memory.
+    HBITMAP MakeClipboardBitmap() {
+        std::lock_guard lock(mutex_);
+        if (!frame_) return nullptr;
+        WindowDc screen;
+        if (!screen) return nullptr;
+        GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
+        if (!bitmap) return nullptr;
+        const BITMAPINFO info = Info(width_, height_);
+        if (SetDIBits(screen.get(), bitmap.get(), 0, static_cast<UINT>(height_), bits_, &info, DIB_RGB_COLORS) == 0) {
+            return nullptr;
+        }
+        return bitmap.release();
+    }
+
+private:
+    static BITMAPINFO Info(int width, int height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;  // bottom-up, as the file stores its rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        return info;
+    }
+
+    bool Resize(HDC screen, int width, int height) {
+        if (frame_ && width == width_ && height == height_) return true;
+        frame_.reset();
+        bits_ = nullptr;
+        const BITMAPINFO info = Info(width, height);
+        void* bits = nullptr;
+        GdiObject<HBITMAP> section(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!section || !bits) return false;
+        frame_ = std::move(section);
+        bits_ = bits;
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+
+    // Header and pixel array in two writes; a file that cannot be opened stays as it is.
+    void WriteFile(const std::wstring& path) const {
+        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        if (!file) return;
+        const auto header = platform::FrameFileHeader(width_, height_);
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr)) return;
+        const DWORD pixelBytes = static_cast<DWORD>(width_) * static_cast<DWORD>(height_) * 4;
+        ::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr);
+    }
+
+    std::mutex mutex_;
+    GdiObject<HBITMAP> frame_;
+    void* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Quorvel's clipboard window: a message-only window on a thread of its own that owns the promised
+// frame and draws it when a program asks. Made on the first capture, kept for the process.
+class ClipboardOwner {
+public:
+    static ClipboardOwner& Get() {
+        static auto* owner = new ClipboardOwner;  // never destroyed: its thread runs until exit
+        return *owner;
+    }
+
+    // The window, or null when it could not be made (the frame is then handed over at once).
+    HWND window() const { return window_; }
+
+private:
+    ClipboardOwner() {
+        std::mutex mutex;
+        std::condition_variable made;
+        bool done = false;
+        try {
+            std::thread([&] {
+                HWND window = CreateOwnerWindow();
+                {
+                    // Notified under the lock: the waiting constructor (and with it `made`) cannot
+                    // be gone before the call.
+                    std::lock_guard lock(mutex);
+                    window_ = window;
+                    done = true;
+                    made.notify_one();
+                }
+                if (!window) return;
+                MSG message;
+                while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+            }).detach();
+        } catch (...) {
+            return;  // no thread: no window
+        }
+        std::unique_lock lock(mutex);
+        made.wait(lock, [&] { return done; });
+    }
+
+    static HWND CreateOwnerWindow() {
+        static const wchar_t kClass[] = L"QuorvelClipboardOwner";
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClass;
+        RegisterClassW(&windowClass);  // fails harmlessly if already registered
+        return CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+    }
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_RENDERFORMAT:  // a program asks for the promised frame; the clipboard is open for it
+                if (wParam == CF_BITMAP) PutFrame();
+                return 0;
+            case WM_RENDERALLFORMATS: {  // the window is about to go: make the promise good
+                ClipboardSession clipboard(window);
+                if (clipboard.open() && GetClipboardOwner() == window) PutFrame();
+                return 0;
+            }
+            default:
+                return DefWindowProcW(window, message, wParam, lParam);
+        }
+    }
+
+    // Hands the last frame to the open clipboard, which owns the bitmap once it accepts it.
+    static void PutFrame() {
+        if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
+            if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+        }
+    }
+
+    HWND window_ = nullptr;
+};
+
+// Replaces the clipboard's content by the last frame: promised when the clipboard window exists,
+// handed over at once otherwise.
+void OfferFrameOnClipboard() {
+    const HWND owner = ClipboardOwner::Get().window();
+    ClipboardSession clipboard(owner);
+    if (!clipboard.open()) return;
+    EmptyClipboard();
+    if (owner) {
+        SetClipboardData(CF_BITMAP, nullptr);
+    } else if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
+        if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+    }
+}
+
+}  // namespace
+
+void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path) {
+    RECT area{};
+    if (!GetWindowRect(ToHwnd(window), &area)) return;
+    if (FrameStore::Get().CaptureAndWrite(area, path)) OfferFrameOnClipboard();
+}
+
+void SettleClipboard() {
+    const HWND owner = ClipboardOwner::Get().window();
+    if (!owner) return;
+    ClipboardSession clipboard(owner);
+    if (!clipboard.open() || GetClipboardOwner() != owner) return;
+    if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
+        if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+    }
+}
+
+}  // namespace win

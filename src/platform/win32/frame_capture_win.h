@@ -1,0 +1,27 @@
+// Window captures on Windows: the screen under a window copied into a kept 32-bit bitmap, written
+// as the frame file and offered on the clipboard.
+//
+// The clipboard gets every frame by delayed rendering: each capture makes Quorvel's clipboard
+// window the owner of a bitmap that is drawn from the kept frame only when a program asks for it.
+// Handing over a full frame costs ~45 ms under Wine (it is copied through the server) and the
+// bite watch captures many times a second; a promise costs well under a millisecond. Whoever
+// pastes gets the last frame, as if it had been handed over.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace win {
+
+// Copies the screen under the window's outer rectangle, writes it to `path` and puts it on the
+// clipboard. Reports nothing: an empty rectangle or a failed copy leaves file and clipboard as
+// they were, a file that cannot be written stays as it is.
+void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path);
+
+// Puts the frame that the clipboard was promised on it for real, so that it stays there when the
+// process ends (a promise dies with its owner). Does nothing when another program has put
+// something on the clipboard since.
+void SettleClipboard();
+
+}  // namespace win
