@@ -39,9 +39,11 @@ inline long FileSize(const char* path) {
     return size;
 }
 
-// Writes and reads back `bytes` bytes through one file, as plainly as the C library allows.
+// Writes and reads back `bytes` bytes through one file, as plainly as the C library allows. The
+// buffer is kept between calls, as the program keeps its frame storage.
 inline void RawWriteRead(long bytes, int times) {
-    std::vector<unsigned char> buffer(static_cast<size_t>(bytes), 0x5A);
+    static std::vector<unsigned char> buffer;
+    buffer.resize(static_cast<size_t>(bytes), 0x5A);
     for (int i = 0; i < times; ++i) {
         if (std::FILE* f = std::fopen("rawCopy.bin", "wb")) {
             std::fwrite(buffer.data(), 1, buffer.size(), f);

@@ -123,6 +123,10 @@ class BMP {
     std::size_t Index(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(Height) + static_cast<std::size_t>(j);
     }
+    bool Inside(int i, int j) const {
+        return static_cast<unsigned>(i) < static_cast<unsigned>(Width) &&
+               static_cast<unsigned>(j) < static_cast<unsigned>(Height);
+    }
     // Clamps (i, j) into the image, with the warning when one was outside.
     std::size_t ClampedIndex(int i, int j) const;
 
@@ -141,6 +145,23 @@ class BMP {
     std::vector<std::uint8_t> SecondMetaData;
     int SecondMetaDataSize = 0;
 };
+
+// Pixel access is defined here so that loops over every pixel of a frame stay cheap.
+inline RGBApixel BMP::GetPixel(int i, int j) const {
+    return Pixels[Inside(i, j) ? Index(i, j) : ClampedIndex(i, j)];
+}
+
+inline RGBApixel& BMP::operator()(int i, int j) {
+    return Pixels[Inside(i, j) ? Index(i, j) : ClampedIndex(i, j)];
+}
+
+inline bool BMP::SetPixel(int i, int j, RGBApixel NewPixel) {
+    if (!Inside(i, j)) {
+        return false;
+    }
+    Pixels[Index(i, j)] = NewPixel;
+    return true;
+}
 
 // Diagnostics switch, process-wide, on at start.
 void SetBMPwarningsOff();

@@ -264,22 +264,6 @@ std::size_t BMP::ClampedIndex(int i, int j) const {
     return Index(i, j);
 }
 
-RGBApixel BMP::GetPixel(int i, int j) const {
-    return Pixels[ClampedIndex(i, j)];
-}
-
-RGBApixel& BMP::operator()(int i, int j) {
-    return Pixels[ClampedIndex(i, j)];
-}
-
-bool BMP::SetPixel(int i, int j, RGBApixel NewPixel) {
-    if (i < 0 || i >= Width || j < 0 || j >= Height) {
-        return false;
-    }
-    Pixels[Index(i, j)] = NewPixel;
-    return true;
-}
-
 bool BMP::SetColor(int ColorNumber, RGBApixel NewColor) {
     if (!HasColorTable(BitDepth)) {
         Warning({"Attempted to change color table for a BMP object", "that lacks a color table. Ignoring request."});
