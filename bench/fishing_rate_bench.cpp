@@ -3,14 +3,23 @@
 // cycle's fixed pauses (cast key, 950 ms before the click, the click's own delay, 700 ms after the
 // cycle, and the jumps). Figures are in simulated time and printed, not checked.
 //
-//   fishing_rate_bench [casts=1000] [capture-cost-ms=60]
+// A capture takes no simulated time of its own; each is charged a cost instead, which stands for
+// the whole pointer-on-bobber test on a real machine (the search's pace is set by it). Without
+// costs given, the bench measures its own test on this machine and charges that.
+//
+//   fishing_rate_bench [casts=1000] [capture-cost-ms ...]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bmp/bmp.h"
 #include "fishing/contract.h"
+#include "fishing/search.h"
 #include "fishing/session.h"
 #include "input/input.h"
 #include "platform/rand_state.h"
@@ -101,23 +110,56 @@ void Print(const char* who, const Outcome& o) {
                 c.caught / o.hours);
 }
 
+// Median real time of one pointer-on-bobber test against the simulated pond, in whole
+// milliseconds (at least 1).
+std::uint32_t MeasuredTestCost() {
+    pond::SimPond pond;
+    FreshPond(0, pond);
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        fishing::correctFish(pond.handle, BMP(), 1, 2, 3, 512, 384);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return static_cast<std::uint32_t>(std::max(1.0, std::ceil(times[times.size() / 2])));
+}
+
+// Working files go to memory where the system offers it: the bench measures simulated time, and
+// the disk would only make it take longer.
+std::filesystem::path WorkFolder() {
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code error;
+    return (std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path()) /
+           ("quorvel-fishing-rate-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int casts = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const auto captureCost = static_cast<std::uint32_t>(argc > 2 ? std::atoi(argv[2]) : 60);
     SetBMPwarningsOff();
-    const auto dir = std::filesystem::temp_directory_path() / "quorvel-fishing-rate-bench";
+    const auto dir = WorkFolder();
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
-    std::printf("simulated pond, default options; %d casts each; a capture costs %u simulated ms\n", casts,
-                captureCost);
-    const Outcome ours = OurBot(casts, captureCost);
-    Print("our session", ours);
-    const Outcome perfect = PerfectBot(casts, captureCost);
+    std::vector<std::uint32_t> costs;
+    for (int i = 2; i < argc; ++i) costs.push_back(static_cast<std::uint32_t>(std::max(1, std::atoi(argv[i]))));
+    if (costs.empty()) {
+        costs.push_back(MeasuredTestCost());
+        std::printf("a pointer-on-bobber test on the simulated desktop takes %u ms here: charged per capture\n",
+                    costs[0]);
+    }
+    std::printf("simulated pond, default options; %d casts each\n", casts);
+    const Outcome perfect = PerfectBot(casts, 1);
     Print("perfect bot", perfect);
-    std::printf("our fish per hour: %.1f%% of the perfect bot's\n",
-                100.0 * (ours.counters.caught / ours.hours) / (perfect.counters.caught / perfect.hours));
+    for (const std::uint32_t cost : costs) {
+        std::printf("a capture costs %u simulated ms:\n", cost);
+        const Outcome ours = OurBot(casts, cost);
+        Print("our session", ours);
+        std::printf("%-12s our fish per hour: %.1f%% of the perfect bot's\n", "",
+                    100.0 * (ours.counters.caught / ours.hours) / (perfect.counters.caught / perfect.hours));
+        std::fflush(stdout);
+    }
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);
     return 0;

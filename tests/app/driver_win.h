@@ -162,10 +162,10 @@ struct PondOptions {
     POINT position{440, 40};
     std::wstring scene = L"dark";
     int indicator[3] = {255, 209, 0};
-    // The search sweeps at the pace of the captures (a few per second under Wine): a bite that comes
-    // late enough lets it reach any landing place first.
-    int biteMin = 15000;
-    int biteMax = 16500;
+    // A sweep takes 5 to 9 s under Wine (each test about 30 ms, more on a busy machine): a bite that
+    // comes later lets it reach any landing place first, so every catch can be watched.
+    int biteMin = 10000;
+    int biteMax = 12000;
     int landMs = 300;
 };
 

@@ -50,9 +50,10 @@ class PondHost : public fishing::SessionHost {
 TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
     const std::wstring stats = L"fishing_session_pond_stats.txt";
     DeleteFileW(stats.c_str());
-    // A test costs 100 to 400 ms under Wine, so a sweep may take 40 s: the bobber floats long
-    // enough for the slowest sweep, and the watch (60 s here) outlasts the wait after the quickest.
-    PondProcess pond(L"--pos 60,40 --bite 40000,42000 --stats " + stats);
+    // A test costs about 30 ms under Wine, so a sweep takes 5 to 9 s (longer on a busy machine):
+    // the bobber floats long enough for a slow sweep, and the watch (60 s here) outlasts the wait
+    // after the quickest.
+    PondProcess pond(L"--pos 60,40 --bite 14000,15000 --stats " + stats);
     ASSERT_TRUE(pond.started());
     ASSERT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
         << "pond.exe never showed its window";

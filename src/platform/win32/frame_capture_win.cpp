@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -104,6 +105,13 @@ private:
     int height_ = 0;
 };
 
+// Hands the last frame to the clipboard, open to the caller, which owns the bitmap once it accepts it.
+void PutFrameOnOpenClipboard() {
+    if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
+        if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+    }
+}
+
 // Quorvel's clipboard window: a message-only window on a thread of its own that owns the promised
 // frame and draws it when a program asks. Made on the first capture, kept for the process.
 class ClipboardOwner {
@@ -115,6 +123,9 @@ public:
 
     // The window, or null when it could not be made (the frame is then handed over at once).
     HWND window() const { return window_; }
+
+    // The window if one was made already; never makes one.
+    static HWND Existing() { return made_.load(); }
 
 private:
     ClipboardOwner() {
@@ -141,6 +152,7 @@ private:
         }
         std::unique_lock lock(mutex);
         made.wait(lock, [&] { return done; });
+        made_ = window_;
     }
 
     static HWND CreateOwnerWindow() {
@@ -156,11 +168,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case WM_RENDERFORMAT:  // a program asks for the promised frame; the clipboard is open for it
-                if (wParam == CF_BITMAP) PutFrame();
+                if (wParam == CF_BITMAP) PutFrameOnOpenClipboard();
                 return 0;
             case WM_RENDERALLFORMATS: {  // the window is about to go: make the promise good
                 ClipboardSession clipboard(window);
-                if (clipboard.open() && GetClipboardOwner() == window) PutFrame();
+                if (clipboard.open() && GetClipboardOwner() == window) PutFrameOnOpenClipboard();
                 return 0;
             }
             default:
@@ -168,14 +180,8 @@ private:
         }
     }
 
-    // Hands the last frame to the open clipboard, which owns the bitmap once it accepts it.
-    static void PutFrame() {
-        if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
-            if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
-        }
-    }
-
     HWND window_ = nullptr;
+    static inline std::atomic<HWND> made_{nullptr};
 };
 
 // Replaces the clipboard's content by the last frame: promised when the clipboard window exists,
@@ -187,8 +193,8 @@ void OfferFrameOnClipboard() {
     EmptyClipboard();
     if (owner) {
         SetClipboardData(CF_BITMAP, nullptr);
-    } else if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
-        if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+    } else {
+        PutFrameOnOpenClipboard();
     }
 }
 
@@ -201,13 +207,10 @@ void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path
 }
 
 void SettleClipboard() {
-    const HWND owner = ClipboardOwner::Get().window();
+    const HWND owner = ClipboardOwner::Existing();
     if (!owner) return;
     ClipboardSession clipboard(owner);
-    if (!clipboard.open() || GetClipboardOwner() != owner) return;
-    if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
-        if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
-    }
+    if (clipboard.open() && GetClipboardOwner() == owner) PutFrameOnOpenClipboard();
 }
 
 }  // namespace win
