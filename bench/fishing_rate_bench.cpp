@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
+#include "default_session_host.h"
 #include "fishing/contract.h"
 #include "fishing/search.h"
 #include "fishing/session.h"
@@ -39,42 +40,19 @@ void FreshPond(std::uint32_t captureCost, pond::SimPond& pond) {
     pond = pond::AddSimPond(pond::Options{}, {100, 50, 1124, 818});
 }
 
-// Our session with the main window's defaults: wait 17 s, Dark Mode checked, Autoloot on.
-class BenchHost : public fishing::SessionHost {
-  public:
-    explicit BenchHost(int casts) : casts_(casts) {}
-    std::wstring BobberXText() override { return std::to_wstring(pond::kIndicatorPosition.x); }
-    std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
-    std::wstring WaitTimeText() override { return L"17"; }
-    bool AutolootChecked() override { return true; }
-    int RedColor() override { return pond::Options{}.indicator.r; }
-    int GreenColor() override { return pond::Options{}.indicator.g; }
-    int BlueColor() override { return pond::Options{}.indicator.b; }
-    int Mode() override { return fishing::kModeDark; }
-    void AppendLog(const std::string& text) override { scans_ += text.ends_with("Scanning for Fish\n"); }
-    bool CancellationPending() override { return scans_ >= casts_; }
-    void ShowNotRunning() override {}
-    void EnableScreenshotButton() override {}
-    void EnableStartButton() override {}
-
-  private:
-    int casts_;
-    int scans_ = 0;
-};
-
 Outcome OurBot(int casts, std::uint32_t captureCost) {
     pond::SimPond pond;
     FreshPond(captureCost, pond);
-    BenchHost host(casts);
+    fishing_bench::DefaultSessionHost host(casts);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0};
 }
 
 // The same cycle loop, jumps included, with the search and the watch replaced by knowledge.
-Outcome PerfectBot(int casts, std::uint32_t captureCost) {
+Outcome PerfectBot(int casts) {
     pond::SimPond pond;
-    FreshPond(captureCost, pond);
+    FreshPond(1, pond);  // it never captures
     const platform::WindowHandle hwnd = pond.handle;
     const std::int64_t start = platform::Clock();
     int cycle = 0, cycleToJump = platform::Rand() % fishing::kJumpSpan + fishing::kJumpMin, cast = 0;
@@ -150,7 +128,7 @@ int main(int argc, char** argv) {
                     costs[0]);
     }
     std::printf("simulated pond, default options; %d casts each\n", casts);
-    const Outcome perfect = PerfectBot(casts, 1);
+    const Outcome perfect = PerfectBot(casts);
     Print("perfect bot", perfect);
     for (const std::uint32_t cost : costs) {
         std::printf("a capture costs %u simulated ms:\n", cost);

@@ -113,81 +113,72 @@ void PutFrameOnOpenClipboard() {
 }
 
 // Quorvel's clipboard window: a message-only window on a thread of its own that owns the promised
-// frame and draws it when a program asks. Made on the first capture, kept for the process.
-class ClipboardOwner {
-public:
-    static ClipboardOwner& Get() {
-        static auto* owner = new ClipboardOwner;  // never destroyed: its thread runs until exit
-        return *owner;
-    }
-
-    // The window, or null when it could not be made (the frame is then handed over at once).
-    HWND window() const { return window_; }
-
-    // The window if one was made already; never makes one.
-    static HWND Existing() { return made_.load(); }
-
-private:
-    ClipboardOwner() {
-        std::mutex mutex;
-        std::condition_variable made;
-        bool done = false;
-        try {
-            std::thread([&] {
-                HWND window = CreateOwnerWindow();
-                {
-                    // Notified under the lock: the waiting constructor (and with it `made`) cannot
-                    // be gone before the call.
-                    std::lock_guard lock(mutex);
-                    window_ = window;
-                    done = true;
-                    made.notify_one();
-                }
-                if (!window) return;
-                MSG message;
-                while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-            }).detach();
-        } catch (...) {
-            return;  // no thread: no window
+// frame and draws it when a program asks.
+LRESULT CALLBACK ClipboardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_RENDERFORMAT:  // a program asks for the promised frame; the clipboard is open for it
+            if (wParam == CF_BITMAP) PutFrameOnOpenClipboard();
+            return 0;
+        case WM_RENDERALLFORMATS: {  // the window is about to go: make the promise good
+            ClipboardSession clipboard(window);
+            if (clipboard.open() && GetClipboardOwner() == window) PutFrameOnOpenClipboard();
+            return 0;
         }
-        std::unique_lock lock(mutex);
-        made.wait(lock, [&] { return done; });
-        made_ = window_;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
+}
 
-    static HWND CreateOwnerWindow() {
-        static const wchar_t kClass[] = L"QuorvelClipboardOwner";
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kClass;
-        RegisterClassW(&windowClass);  // fails harmlessly if already registered
-        return CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
-    }
+// The clipboard window once it is made (it never goes); null before, or if it could not be made.
+std::atomic<HWND> g_clipboardWindow{nullptr};
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        switch (message) {
-            case WM_RENDERFORMAT:  // a program asks for the promised frame; the clipboard is open for it
-                if (wParam == CF_BITMAP) PutFrameOnOpenClipboard();
-                return 0;
-            case WM_RENDERALLFORMATS: {  // the window is about to go: make the promise good
-                ClipboardSession clipboard(window);
-                if (clipboard.open() && GetClipboardOwner() == window) PutFrameOnOpenClipboard();
-                return 0;
+// Makes the window on its thread and waits for it; null when there is no thread or no window.
+HWND MakeClipboardWindow() {
+    std::mutex mutex;
+    std::condition_variable made;
+    bool done = false;
+    HWND result = nullptr;
+    try {
+        std::thread([&] {
+            static const wchar_t kClass[] = L"QuorvelClipboardOwner";
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = ClipboardWindowProc;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = kClass;
+            RegisterClassW(&windowClass);
+            const HWND window =
+                CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+            {
+                // Notified under the lock: the waiting caller (and with it `made`) cannot be gone
+                // before the call.
+                std::lock_guard lock(mutex);
+                result = window;
+                done = true;
+                made.notify_one();
             }
-            default:
-                return DefWindowProcW(window, message, wParam, lParam);
-        }
+            if (!window) return;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        }).detach();
+    } catch (...) {
+        return nullptr;
     }
+    std::unique_lock lock(mutex);
+    made.wait(lock, [&] { return done; });
+    g_clipboardWindow = result;
+    return result;
+}
 
-    HWND window_ = nullptr;
-    static inline std::atomic<HWND> made_{nullptr};
-};
+// The clipboard window, made on the first call (the first capture) and kept for the process.
+HWND ClipboardWindow() {
+    static const HWND window = MakeClipboardWindow();
+    return window;
+}
 
 // Replaces the clipboard's content by the last frame: promised when the clipboard window exists,
 // handed over at once otherwise.
 void OfferFrameOnClipboard() {
-    const HWND owner = ClipboardOwner::Get().window();
+    const HWND owner = ClipboardWindow();
     ClipboardSession clipboard(owner);
     if (!clipboard.open()) return;
     EmptyClipboard();
@@ -207,7 +198,7 @@ void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path
 }
 
 void SettleClipboard() {
-    const HWND owner = ClipboardOwner::Existing();
+    const HWND owner = g_clipboardWindow.load();  // none made: nothing was promised
     if (!owner) return;
     ClipboardSession clipboard(owner);
     if (clipboard.open() && GetClipboardOwner() == owner) PutFrameOnOpenClipboard();

@@ -1,0 +1,36 @@
+// A session host with the main window's defaults (wait 17 s, Dark Mode checked, Autoloot on),
+// calibrated for the practice pond's default indicator; it asks the session to stop after `casts`
+// fishing cycles.
+#pragma once
+
+#include <string>
+
+#include "fishing/contract.h"
+#include "fishing/session.h"
+#include "pond/pond.h"
+
+namespace fishing_bench {
+
+class DefaultSessionHost : public fishing::SessionHost {
+  public:
+    explicit DefaultSessionHost(int casts) : casts_(casts) {}
+    std::wstring BobberXText() override { return std::to_wstring(pond::kIndicatorPosition.x); }
+    std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
+    std::wstring WaitTimeText() override { return L"17"; }
+    bool AutolootChecked() override { return true; }
+    int RedColor() override { return pond::Options{}.indicator.r; }
+    int GreenColor() override { return pond::Options{}.indicator.g; }
+    int BlueColor() override { return pond::Options{}.indicator.b; }
+    int Mode() override { return fishing::kModeDark; }
+    void AppendLog(const std::string& text) override { scans_ += text.ends_with("Scanning for Fish\n"); }
+    bool CancellationPending() override { return scans_ >= casts_; }
+    void ShowNotRunning() override {}
+    void EnableScreenshotButton() override {}
+    void EnableStartButton() override {}
+
+  private:
+    int casts_;
+    int scans_ = 0;
+};
+
+}  // namespace fishing_bench
