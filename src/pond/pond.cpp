@@ -1,6 +1,7 @@
 #include "pond/pond.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pond {
 namespace {
@@ -135,7 +136,7 @@ void Pond::Advance(std::int64_t now) {
         state_ = BobberState::Splashing;
         ++counters_.bites;
     }
-    if (state_ == BobberState::Splashing && now_ >= biteAt_ + options_.splashMs + options_.graceMs) {
+    if (state_ == BobberState::Splashing && now_ >= escapeTime()) {
         state_ = BobberState::None;
         ++counters_.escaped;
     }
@@ -155,10 +156,24 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
         const int top = random_.Between(kLandingArea.top, kLandingArea.bottom - kHotHeight);
         hot_ = {left, top, left + kHotWidth, top + kHotHeight};
         landAt_ = now_ + options_.landMs;
-        biteAt_ = landAt_ + random_.Between(options_.biteMinMs, options_.biteMaxMs);
+        biteAt_ = DrawBiteTime(now_);
         state_ = BobberState::Flying;
         Advance(now_);
     }
+}
+
+std::int64_t Pond::DrawBiteTime(std::int64_t castAt) {
+    if (const auto& range = options_.biteRange)
+        return landAt_ + random_.Between(range->minMs, range->maxMs);
+    constexpr int kChoices = static_cast<int>(std::size(kGameBiteMs));
+    // A landing slower than the bite lets the fish bite as the bobber lands.
+    return std::max(landAt_, castAt + kGameBiteMs[random_.Between(0, kChoices - 1)]);
+}
+
+std::int64_t Pond::escapeTime() const {
+    if (const auto& range = options_.biteRange)
+        return biteAt_ + options_.splashMs + range->graceMs;
+    return biteAt_ + kGameCatchWindowMs;
 }
 
 void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
@@ -198,6 +213,24 @@ std::int64_t Pond::SplashPhase() const {
 
 Pond::Look Pond::CurrentLook() const {
     return {state_, castIndex_, Hovering(), SplashPhase(), counters_};
+}
+
+std::int64_t Pond::NextLookChange() const {
+    switch (state_) {
+        case BobberState::None:
+            return -1;
+        case BobberState::Flying:
+            return landAt_;
+        case BobberState::Floating:
+            return biteAt_;
+        case BobberState::Splashing:
+            break;
+    }
+    const std::int64_t escape = escapeTime(), splashEnd = biteAt_ + options_.splashMs;
+    if (now_ >= splashEnd)
+        return escape;
+    const std::int64_t nextPhase = biteAt_ + (SplashPhase() + 1) * kSplashPhaseMs;
+    return std::min({nextPhase, splashEnd, escape});
 }
 
 void Pond::Paint(Canvas& canvas) const {

@@ -12,10 +12,14 @@
 //     20 pixels apart and steps of 27 or 28 columns always touches it;
 //   - while the pointer is on the hot area, a tooltip shows the indicator colour at a fixed place;
 //     no other pixel of any frame ever has that colour;
-//   - after the bite delay a splash of near-white pixels covers the bobber for the splash time;
-//     before it nothing within 50 pixels of the hot area reaches the splash thresholds of the scene;
-//   - a right click on the hot area during the splash, or within the grace time after it, catches
-//     (and loots with Shift); earlier it reels in an empty hook; an unanswered splash escapes.
+//   - at the bite a splash of near-white pixels covers the bobber for the splash time; before it
+//     nothing within 50 pixels of the hot area reaches the splash thresholds of the scene;
+//   - a right click on the hot area from the bite until the catch window closes catches (and loots
+//     with Shift); earlier it reels in an empty hook; once the window closes the fish has escaped.
+//
+// Bites follow the game's rule unless a range is given: the fishing channel lasts 20 s and the
+// bobber splashes 3, 7, 13 or 17 s after the cast key (each as likely, drawn per cast), and the
+// fish can be caught for 5 s from the splash on. The splash shows for its first 3 s in both.
 #pragma once
 
 #include <cstdint>
@@ -67,15 +71,28 @@ enum class Scene { Dark, Bright };
 bool ReachesDarkThreshold(Color c);
 bool ReachesBrightThreshold(Color c);
 
+// The game's bite rule, all times from the cast key.
+inline constexpr int kGameChannelMs = 20000;
+inline constexpr int kGameBiteMs[] = {3000, 7000, 13000, 17000};
+inline constexpr int kGameCatchWindowMs = 5000;  // from the splash on
+static_assert(kGameBiteMs[3] < kGameChannelMs, "every bite comes while the line is out");
+
+// Bites at other times than the game's, for players that need them: drawn evenly from
+// [minMs, maxMs] after the landing; a click up to graceMs after the splash has gone still catches.
+struct BiteRange {
+    int minMs = 2000;
+    int maxMs = 8000;
+    int graceMs = 1000;
+    friend bool operator==(const BiteRange&, const BiteRange&) = default;
+};
+
 struct Options {
     std::uint64_t seed = 1;
     Scene scene = Scene::Dark;
     Color indicator{255, 209, 0};
-    int landMs = 300;      // cast key to landing
-    int biteMinMs = 2000;  // landing to bite, drawn evenly from [min, max]
-    int biteMaxMs = 8000;
+    int landMs = 300;  // cast key to landing
+    std::optional<BiteRange> biteRange{};  // none: the game's rule
     int splashMs = 3000;  // how long the splash shows
-    int graceMs = 1000;   // a click this long after the splash still catches
 };
 
 struct Counters {
@@ -162,10 +179,15 @@ class Pond {
     // The hot area in window coordinates while a bobber floats (splashing or not).
     std::optional<Rect> HotArea() const;
     bool Hovering() const;
-    // When the current bobber bites, lands; meaningful while a bobber is out.
+    // When the current bobber bites, lands, and when its fish has escaped if nobody caught it;
+    // meaningful while a bobber is out.
     std::int64_t biteTime() const { return biteAt_; }
     std::int64_t landTime() const { return landAt_; }
+    std::int64_t escapeTime() const;
     Look CurrentLook() const;
+    // The first time after the current one at which CurrentLook() may change while nobody acts
+    // (no input, the pointer still); -1 when it stays as it is for good.
+    std::int64_t NextLookChange() const;
 
   private:
     void PaintScene(Canvas& canvas) const;
@@ -173,6 +195,7 @@ class Pond {
     void PaintSplash(Canvas& canvas, const Rect& hot) const;
     void PaintTooltip(Canvas& canvas) const;
     std::int64_t SplashPhase() const;
+    std::int64_t DrawBiteTime(std::int64_t castAt);
 
     Options options_;
     PondRandom random_;

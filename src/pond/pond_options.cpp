@@ -109,12 +109,14 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
             out.options.indicator = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
                                      static_cast<std::uint8_t>(n[2])};
         } else if (name == L"--bite") {
-            if (!ParseList(value, 2, 0, kMaxMs, n) || n[0] > n[1]) {
-                error = bad + "expected MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
+            if (value == L"game") {
+                out.options.biteRange.reset();
+            } else if (ParseList(value, 2, 0, kMaxMs, n) && n[0] <= n[1]) {
+                out.options.biteRange = BiteRange{.minMs = static_cast<int>(n[0]), .maxMs = static_cast<int>(n[1])};
+            } else {
+                error = bad + "expected game, or MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
                 return false;
             }
-            out.options.biteMinMs = static_cast<int>(n[0]);
-            out.options.biteMaxMs = static_cast<int>(n[1]);
         } else {  // --land
             long long ms = 0;
             if (!ParseNumber(value, 0, kMaxMs, ms)) {

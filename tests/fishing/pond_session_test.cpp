@@ -32,8 +32,7 @@ class PondSessionTest : public SimGameTest {
 TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     pond::Options options;
     options.landMs = 0;
-    options.biteMinMs = 4000;
-    options.biteMaxMs = 6000;
+    options.biteRange = pond::BiteRange{.minMs = 4000, .maxMs = 6000};
     const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 900, 650});
     TestHost host;
     host.xText = std::to_wstring(pond::kIndicatorPosition.x);

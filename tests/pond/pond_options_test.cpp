@@ -19,9 +19,12 @@ TEST(PondCommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.position, (Point{-8, 40}));
     EXPECT_EQ(c.statsPath, L"Z:\\tmp\\s.txt");
     EXPECT_EQ(c.options.indicator, (Color{1, 2, 255}));
-    EXPECT_EQ(c.options.biteMinMs, 100);
-    EXPECT_EQ(c.options.biteMaxMs, 100);
+    EXPECT_EQ(c.options.biteRange, (BiteRange{.minMs = 100, .maxMs = 100}));
     EXPECT_EQ(c.options.landMs, 0);
+
+    // The game's rule can be asked for by name, also after a range.
+    ASSERT_TRUE(ParseCommandLine({L"--bite", L"game"}, c, error)) << error;
+    EXPECT_FALSE(c.options.biteRange);
 }
 
 TEST(PondCommandLine, DefaultsWithoutOptions) {
@@ -30,10 +33,8 @@ TEST(PondCommandLine, DefaultsWithoutOptions) {
     ASSERT_TRUE(ParseCommandLine({}, c, error));
     EXPECT_EQ(c.options.scene, Scene::Dark);
     EXPECT_EQ(c.options.landMs, 300);
-    EXPECT_EQ(c.options.biteMinMs, 2000);
-    EXPECT_EQ(c.options.biteMaxMs, 8000);
+    EXPECT_FALSE(c.options.biteRange);  // the game's rule
     EXPECT_EQ(c.options.splashMs, 3000);
-    EXPECT_EQ(c.options.graceMs, 1000);
     EXPECT_FALSE(c.position);
     EXPECT_TRUE(c.statsPath.empty());
 }
@@ -55,6 +56,7 @@ TEST(PondCommandLine, RejectsBadOptionsWithAReason) {
         {{L"--indicator", L"1,,2"}, "each 0 to 255"},
         {{L"--bite", L"500,100"}, "MIN_MS no greater than MAX_MS"},
         {{L"--bite", L"-5,100"}, "MIN_MS no greater than MAX_MS"},
+        {{L"--bite", L"Game"}, "expected game, or MIN_MS,MAX_MS"},
         {{L"--land", L"99999999999"}, "expected milliseconds"},
         {{L"--stats", L""}, "expected a file path"},
     };

@@ -61,7 +61,7 @@ TEST_F(SimPondTest, CastHoverSplashAndLootedCatch) {
 }
 
 TEST_F(SimPondTest, ShiftHeldByTheUserAlsoLootsAndJumpsCount) {
-    SimPond pond = AddSimPond(Options{.seed = 8, .biteMinMs = 500, .biteMaxMs = 500});
+    SimPond pond = AddSimPond(Options{.seed = 8, .biteRange = BiteRange{.minMs = 500, .maxMs = 500}});
     platform::BringToForeground(pond.handle);
     PressKey(kJumpKey);
     PressKey(kCastKey);
@@ -77,7 +77,8 @@ TEST_F(SimPondTest, AnUnansweredSplashEscapesWithTheVirtualClock) {
     SimPond pond = AddSimPond();
     platform::BringToForeground(pond.handle);
     PressKey(kCastKey);
-    platform::Sleep(17000);
+    // The latest bite of the game's rule, and its whole catch window.
+    platform::Sleep(kGameBiteMs[3] + kGameCatchWindowMs);
     EXPECT_EQ(pond.counters(), (Counters{.casts = 1, .landed = 1, .bites = 1, .escaped = 1}));
 }
 

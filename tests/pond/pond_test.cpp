@@ -1,7 +1,9 @@
 // The pond's model: where the bobber lands, what the frames show and how each outcome counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "pond/pond.h"
 
@@ -27,11 +29,11 @@ Pond Floating(Options options) {
     return pond;
 }
 
-TEST(PondLanding, EveryHotAreaLiesInTheScanAreaAndTheTimesFollowTheOptions) {
+TEST(PondLanding, EveryHotAreaLiesInTheScanArea) {
     for (std::uint64_t seed : {1ull, 2ull, 77ull, 123456789ull}) {
         Pond pond(Options{.seed = seed});
         for (int cast = 0; cast < 500; ++cast) {
-            const std::int64_t t = cast * 20000LL;
+            const std::int64_t t = cast * 30000LL;
             pond.KeyDown(kCastKey, t);
             EXPECT_EQ(pond.bobberState(), Pond::BobberState::Flying);
             EXPECT_FALSE(pond.HotArea());
@@ -46,9 +48,71 @@ TEST(PondLanding, EveryHotAreaLiesInTheScanAreaAndTheTimesFollowTheOptions) {
             EXPECT_LE(hot.right - 1, 682);
             EXPECT_GE(hot.top, 123);
             EXPECT_LE(hot.bottom - 1, 263);
-            EXPECT_GE(pond.biteTime() - pond.landTime(), 2000);
-            EXPECT_LE(pond.biteTime() - pond.landTime(), 8000);
         }
+    }
+}
+
+TEST(PondBites, TheGameRuleBitesThreeSevenThirteenOrSeventeenSecondsAfterTheCastEachAsOften) {
+    for (std::uint64_t seed : {1ull, 42ull}) {
+        Pond pond(Options{.seed = seed});
+        int seen[4] = {};
+        constexpr int kCasts = 4000;
+        for (int cast = 0; cast < kCasts; ++cast) {
+            const std::int64_t t = 1000 + cast * 30000LL;
+            pond.KeyDown(kCastKey, t);
+            const std::int64_t after = pond.biteTime() - t;
+            const auto* at = std::find(std::begin(kGameBiteMs), std::end(kGameBiteMs), after);
+            ASSERT_NE(at, std::end(kGameBiteMs)) << after;
+            ++seen[at - std::begin(kGameBiteMs)];
+        }
+        for (int count : seen) {
+            EXPECT_GT(count, kCasts / 4 - kCasts / 20);
+            EXPECT_LT(count, kCasts / 4 + kCasts / 20);
+        }
+    }
+    // A landing slower than the bite: the fish bites as the bobber lands.
+    Pond slow(Options{.landMs = 5000});
+    slow.KeyDown(kCastKey, 0);
+    EXPECT_GE(slow.biteTime(), slow.landTime());
+}
+
+TEST(PondBites, ARangeBitesWithinItAfterTheLanding) {
+    Pond pond(Options{.landMs = 250, .biteRange = BiteRange{.minMs = 2000, .maxMs = 8000}});
+    std::int64_t low = 1 << 30, high = 0;
+    for (int cast = 0; cast < 500; ++cast) {
+        pond.KeyDown(kCastKey, cast * 20000LL);
+        EXPECT_EQ(pond.landTime(), cast * 20000LL + 250);
+        low = std::min(low, pond.biteTime() - pond.landTime());
+        high = std::max(high, pond.biteTime() - pond.landTime());
+    }
+    EXPECT_GE(low, 2000);
+    EXPECT_LT(low, 2100);
+    EXPECT_LE(high, 8000);
+    EXPECT_GT(high, 7900);
+}
+
+// Hosts draw again only when the look changes, and the simulated desktop skips ahead to the next
+// change: the look must change exactly when NextLookChange says, and at no other time.
+TEST(PondBites, TheLookChangesExactlyWhenAnnounced) {
+    for (const Options& options : {Options{.seed = 3}, Options{.seed = 4, .biteRange = BiteRange{}}}) {
+        Pond pond(options);
+        pond.SetPointer({0, 0});
+        pond.KeyDown(kCastKey, 10);
+        std::int64_t announced = pond.NextLookChange();
+        Pond::Look look = pond.CurrentLook();
+        int changes = 0;
+        for (std::int64_t t = 11; t < 30000; ++t) {
+            pond.Advance(t);
+            const Pond::Look now = pond.CurrentLook();
+            ASSERT_EQ(now != look, t == announced) << "at " << t << ", announced " << announced;
+            if (now != look)
+                ++changes;
+            look = now;
+            announced = pond.NextLookChange();
+            ASSERT_TRUE(announced == -1 || announced > t);
+        }
+        EXPECT_EQ(announced, -1);               // the fish has escaped: nothing more happens
+        EXPECT_GT(changes, 3000 / 80);           // landing, the splash's phases, its end, the escape
     }
 }
 
@@ -210,7 +274,8 @@ TEST(PondFrames, TheIndicatorColourShowsOnlyInTheTooltipWhileThePointerIsOnTheBo
 
 struct OutcomeCase {
     const char* name;
-    std::function<void(Pond&)> play;
+    // `window`: how long after the bite a click still catches.
+    std::function<void(Pond&, int window)> play;
     Counters expected;
 };
 
@@ -222,54 +287,67 @@ Point Middle(const Pond& pond) {
 TEST(PondOutcomes, EachOutcomeCountsOnce) {
     const OutcomeCase cases[] = {
         {"caught and looted in the splash",
-         [](Pond& p) {
+         [](Pond& p, int) {
              p.Advance(p.biteTime() + 1200);
              p.RightClick(Middle(p), true, p.biteTime() + 1200);
          },
          {.casts = 1, .landed = 1, .bites = 1, .caught = 1, .looted = 1}},
-        {"caught in the grace after the splash",
-         [](Pond& p) { p.RightClick(Middle(p), false, p.biteTime() + 3999); },
+        {"caught after the splash has gone, at the window's last moment",
+         [](Pond& p, int window) {
+             p.Advance(p.biteTime() + 3000);
+             EXPECT_EQ(p.CurrentLook().splashPhase, -1);
+             p.RightClick(Middle(p), false, p.biteTime() + window - 1);
+         },
          {.casts = 1, .landed = 1, .bites = 1, .caught = 1}},
         {"too late: escaped, then the click finds no bobber",
-         [](Pond& p) { p.RightClick(Middle(p), true, p.biteTime() + 4000); },
+         [](Pond& p, int window) { p.RightClick(Middle(p), true, p.biteTime() + window); },
          {.casts = 1, .landed = 1, .bites = 1, .escaped = 1, .missed = 1}},
         {"early click reels in an empty hook",
-         [](Pond& p) {
+         [](Pond& p, int) {
              p.RightClick(Middle(p), false, p.biteTime() - 1);
              p.Advance(p.biteTime() + 10000);
          },
          {.casts = 1, .landed = 1, .early = 1}},
         {"a click beside the bobber misses and the fish still escapes",
-         [](Pond& p) {
+         [](Pond& p, int window) {
              const Rect r = *p.HotArea();
              p.RightClick({r.right, r.top}, true, p.biteTime() + 500);
-             p.Advance(p.biteTime() + 4000);
+             p.Advance(p.biteTime() + window);
          },
          {.casts = 1, .landed = 1, .bites = 1, .escaped = 1, .missed = 1}},
         {"a long wait passes every stage once",
-         [](Pond& p) { p.Advance(100000); },
+         [](Pond& p, int) { p.Advance(100000); },
          {.casts = 1, .landed = 1, .bites = 1, .escaped = 1}},
         {"a new cast during the splash loses the fish",
-         [](Pond& p) {
+         [](Pond& p, int) {
              p.KeyDown(kCastKey, p.biteTime() + 10);
              EXPECT_EQ(p.bobberState(), Pond::BobberState::Flying);
          },
          {.casts = 2, .landed = 1, .bites = 1, .escaped = 1}},
         {"a new cast while afloat just replaces the bobber",
-         [](Pond& p) { p.KeyDown(kCastKey, p.landTime() + 1); },
+         [](Pond& p, int) { p.KeyDown(kCastKey, p.landTime() + 1); },
          {.casts = 2, .landed = 1}},
         {"jumps are harmless",
-         [](Pond& p) {
+         [](Pond& p, int) {
              p.KeyDown(kJumpKey, 400);
              p.KeyDown(kJumpKey, 500);
              p.RightClick(Middle(p), false, p.biteTime());
          },
          {.casts = 1, .landed = 1, .bites = 1, .caught = 1, .jumps = 2}},
     };
-    for (const OutcomeCase& c : cases) {
-        Pond pond = Floating(Options{.seed = 5});
-        c.play(pond);
-        EXPECT_EQ(FormatCounters(pond.counters()), FormatCounters(c.expected)) << c.name;
+    // The game's rule keeps the fish for 5 s from the splash on; a range, for the splash's 3 s and
+    // its grace after.
+    const struct {
+        Options options;
+        int window;
+    } rules[] = {{Options{.seed = 5}, kGameCatchWindowMs},
+                 {Options{.seed = 5, .biteRange = BiteRange{.graceMs = 1000}}, 4000}};
+    for (const auto& rule : rules) {
+        for (const OutcomeCase& c : cases) {
+            Pond pond = Floating(rule.options);
+            c.play(pond, rule.window);
+            EXPECT_EQ(FormatCounters(pond.counters()), FormatCounters(c.expected)) << c.name << ", window " << rule.window;
+        }
     }
 }
 

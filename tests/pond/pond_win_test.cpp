@@ -129,7 +129,7 @@ std::vector<COLORREF> CaptureWindow(HWND window, RECT& outer) {
 TEST(PondExe, CastHoverAndALootedCatchThroughRealInput) {
     const std::string stats = "pond_stats_" + std::to_string(GetCurrentProcessId()) + ".txt";
     std::remove(stats.c_str());
-    const pond::Options options{.seed = 7, .indicator = {201, 17, 133}, .biteMinMs = 1500, .biteMaxMs = 1500};
+    const pond::Options options{.seed = 7, .indicator = {201, 17, 133}, .biteRange = pond::BiteRange{.minMs = 1500, .maxMs = 1500}};
     PondProcess pond(L"--seed 7 --pos 30,20 --indicator 201,17,133 --bite 1500,1500 --stats " +
                      std::wstring(stats.begin(), stats.end()));
     ASSERT_TRUE(pond.started());
