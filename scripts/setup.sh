@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12, and only what is missing.
 # Run as root (or with sudo available).
+#
+# Recommended packages are left out: they bring in hundreds of packages nothing here uses.
+# What Wine needs of them is named below instead: its own fonts (the dialog font's stand-in) and
+# the X extensions its display driver loads at run time.
 set -euo pipefail
 
 packages=(
     cmake make g++ python3
-    g++-mingw-w64-x86-64 wine64 xvfb
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    wine wine64 fonts-wine xvfb
+    libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    imagemagick libstb-dev libopencv-dev
+    imagemagick libstb-dev libopencv-imgcodecs-dev
     clang libclang-rt-14-dev
-    x11-apps
 )
 
 missing=()
@@ -27,4 +32,4 @@ as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 echo "setup: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

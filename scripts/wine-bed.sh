@@ -3,10 +3,10 @@
 #
 #   scripts/wine-bed.sh <build-dir> <command> [args...]
 #
-# - Display: uses $DISPLAY when one is given; otherwise starts a private Xvfb (1600x1000x24)
+# - Display: uses $DISPLAY when one is given; otherwise starts a private Xvfb (1920x1200x24, a common desktop: room for Quorvel at 150 % beside a 1024 x 768 game)
 #   on a free display number and exports DISPLAY for the command.
-# - Wine: a private WINEPREFIX inside the build tree (<build-dir>/wineprefix), booted once and
-#   reused; WINEDEBUG=-all and WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip
+# - Wine: a private WINEPREFIX inside the build tree (<build-dir>/wineprefix), prepared once by
+#   scripts/wine-prefix.sh and reused; WINEDEBUG=-all and WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip
 #   the Mono and Gecko prompts.
 # - Clean-up: whatever happens (success, failure, Ctrl-C), every Wine process of the prefix is
 #   stopped (wineserver -k) and the Xvfb started here is killed by its PID.
@@ -38,7 +38,7 @@ trap 'exit 143' TERM
 if [ -z "${DISPLAY:-}" ]; then
     n=90
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -ac >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 1 100); do
@@ -51,16 +51,6 @@ if [ -z "${DISPLAY:-}" ]; then
     done
 fi
 
-# Wine draws window frames and title bars itself (as Windows does) instead of leaving them to
-# an X window manager, which a bare Xvfb does not have: captures then show real frames.
-if [ ! -f "$WINEPREFIX/.quorvel-prefix-v2" ]; then
-    echo "wine-bed: preparing a private Wine prefix in $WINEPREFIX (once)" >&2
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.quorvel-prefix-v2"
-fi
+"$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" standard || exit 1
 
 "$@"

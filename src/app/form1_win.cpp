@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/invoke_win.h"
 #include "app/key_watch_win.h"
-#include "app/layout_win.h"
 #include "app/menu_strip_win.h"
 #include "capture/scan_area_win.h"
 #include "fishing/contract.h"
 #include "fishing/numbers.h"
 #include "platform/win32/process_win.h"
 #include "platform/win32/win_handles.h"
+#include "ui/invoke_win.h"
+#include "ui/layout_win.h"
 #include "updater/update_form.h"
 
 namespace Forms {
@@ -168,8 +168,8 @@ void Form1::InitializeComponent() {
     RegisterClassExW(&windowClass);
     app::RegisterMenuStripClass();
 
-    const HFONT font = app::DialogFont();
-    const app::LayoutScale scale = app::LayoutScale::ForFont(font);
+    const HFONT font = ui::LayoutFont();
+    const ui::LayoutScale& scale = ui::Layout();
     backgroundBrush_ = GetSysColorBrush(COLOR_3DHILIGHT);
     swatchColour_ = GetSysColor(COLOR_WINDOWTEXT);
     swatchBrush_ = CreateSolidBrush(swatchColour_);
@@ -192,8 +192,11 @@ void Form1::InitializeComponent() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
     };
-    const auto label = [&](HWND parent, const wchar_t* text, int x, int y, int width, int height) {
-        return make(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, 0, x, y, width, height, kIdOther);
+    // Labels size themselves to their text (the designed sizes are what the design font gives).
+    const auto label = [&](HWND parent, const wchar_t* text, int x, int y) {
+        HWND control = make(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, 0, x, y, 0, 0, kIdOther);
+        ui::SetLabelText(control, text);
+        return control;
     };
     const auto button = [&](HWND parent, const wchar_t* text, int x, int y, int width, int height, WORD id,
                             DWORD extra = 0) {
@@ -223,8 +226,8 @@ void Form1::InitializeComponent() {
     // The log is never trimmed: days of cycles must still append.
     SendMessageW(richTextBox1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(richTextBox1, EM_SETEVENTMASK, 0, ENM_CHANGE);
-    Status = label(handle_, L"Status:", 31, 526, 40, 13);
-    Result = label(handle_, kNotRunning, 68, 526, 67, 13);
+    Status = label(handle_, L"Status:", 31, 526);
+    Result = label(handle_, kNotRunning, 68, 526);
 
     Settings = groupBox(L"Settings", 34, 401, 326, 118);
     Autoloot = checkBox(Settings, L"Autoloot", 33, 29, 65, 17, kIdOther);
@@ -249,21 +252,21 @@ void Form1::InitializeComponent() {
     menuStrip1 = make(handle_, app::kMenuStripClass, L"", 0, 0, 0, 0, kClientWidth, 24, kIdOther);
     app::AddMenuStripItem(menuStrip1, L"File", fileMenu_);
 
-    label1 = label(handle_, L" Quorvel v2.0.1", 216, 11, 84, 13);
-    Beta = label(handle_, L" (BETA) ", 297, 11, 47, 13);
+    label1 = label(handle_, L" Quorvel v2.0.1", 216, 11);
+    Beta = label(handle_, L" (BETA) ", 297, 11);
 
     bobberSetup = groupBox(L"Bobber Setup", 34, 227, 160, 168);
     pictureBox1 = make(bobberSetup, L"STATIC", L"", SS_LEFT, 0, 51, 38, 88, 28, kIdOther);
     eyedropper_ = CreateEyedropperIcon();
     InkButton = button(bobberSetup, L"", 23, 38, 27, 28, kIdInkButton, BS_ICON);
     SendMessageW(InkButton, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(eyedropper_));
-    label2 = label(bobberSetup, L"Bobber Color:", 20, 22, 71, 13);
+    label2 = label(bobberSetup, L"Bobber Color:", 20, 22);
     xBobberText = numberBox(bobberSetup, L"", 37, 88, 40, 20);
     yBobberText = numberBox(bobberSetup, L"", 99, 88, 40, 20);
-    xValueText = label(bobberSetup, L"X:", 20, 91, 17, 13);
-    yValueText = label(bobberSetup, L"Y:", 82, 91, 17, 13);
-    bobPositionText = label(bobberSetup, L"Bobber Color Position:", 20, 72, 111, 13);
-    label3 = label(bobberSetup, L"Bobber Splash Mode:", 19, 117, 109, 13);
+    xValueText = label(bobberSetup, L"X:", 20, 91);
+    yValueText = label(bobberSetup, L"Y:", 82, 91);
+    bobPositionText = label(bobberSetup, L"Bobber Color Position:", 20, 72);
+    label3 = label(bobberSetup, L"Bobber Splash Mode:", 19, 117);
     dark = checkBox(bobberSetup, L"Dark Mode", 23, 133, 79, 17, kIdDark);
     SendMessageW(dark, BM_SETCHECK, BST_CHECKED, 0);
 
@@ -321,7 +324,7 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (app::HandleInvoke(message, wParam, lParam))
+    if (ui::HandleInvoke(message, wParam, lParam))
         return 0;
     switch (message) {
         case WM_COMMAND:
@@ -557,7 +560,7 @@ LRESULT CALLBACK Form1::NumberBoxProc(HWND box, UINT message, WPARAM wParam, LPA
 // --- Window-thread helpers ----------------------------------------------------------------------
 
 void Form1::Invoke(const std::function<void()>& action) {
-    app::InvokeOn(handle_, action);
+    ui::InvokeOn(handle_, action);
 }
 
 std::wstring Form1::ReadText(HWND control) {
@@ -574,8 +577,7 @@ void Form1::AppendLogText(const std::wstring& text) {
 
 void Form1::SetResult(const wchar_t* text, COLORREF colour) {
     resultColour_ = colour;
-    SetWindowTextW(Result, text);
-    InvalidateRect(Result, nullptr, TRUE);
+    ui::SetLabelText(Result, text);
 }
 
 void Form1::SetSwatchColour(COLORREF colour) {
@@ -635,7 +637,12 @@ void Form1::EnableScreenshotButton() {
 }
 
 void Form1::EnableStartButton() {
-    Invoke([&] { EnableWindow(Start, TRUE); });
+    // However the session ended (Stop, a setting that is no longer a number, an unexpected error),
+    // the window is left as Stop leaves it: Start enabled, Stop disabled.
+    Invoke([&] {
+        EnableWindow(Start, TRUE);
+        EnableWindow(Stop, FALSE);
+    });
 }
 
 }  // namespace Forms

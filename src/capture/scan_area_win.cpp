@@ -4,17 +4,19 @@
 #include <thread>
 
 #include "app/form1_win.h"
-#include "app/invoke_win.h"
-#include "app/layout_win.h"
 #include "fishing/contract.h"
+#include "ui/invoke_win.h"
 
 namespace Forms {
 namespace {
 
 constexpr wchar_t kFrameClass[] = L"Quorvel.ScanArea";
 constexpr wchar_t kMarkerClass[] = L"Quorvel.ScanMarker";
-constexpr int kClientWidth = 1024;
-constexpr int kClientHeight = 768;
+// The frame lies over a game window that the program sizes to 1024 x 768 pixels, and its markers
+// bracket rows and columns of the search in that window's pixels: its size and places are in
+// game pixels at every font and DPI, never scaled like the dialog windows.
+constexpr int kClientWidth = fishing::kGameWidth;
+constexpr int kClientHeight = fishing::kGameHeight;
 constexpr int kMarkerWidth = 23;
 constexpr int kMarkerHeight = 22;
 constexpr COLORREF kGold = RGB(255, 215, 0);
@@ -70,16 +72,14 @@ void ScanArea::ShowNew() {
 void ScanArea::InitializeComponent() {
     RegisterClasses(&ScanArea::WindowProc);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const app::LayoutScale scale = app::LayoutScale::ForFont(app::DialogFont());
-    handle_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kFrameClass, kTitle, WS_POPUP, 0, 0,
-                              scale.X(kClientWidth), scale.Y(kClientHeight), nullptr, nullptr, instance, this);
+    handle_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kFrameClass, kTitle, WS_POPUP, 0, 0, kClientWidth,
+                              kClientHeight, nullptr, nullptr, instance, this);
     if (!handle_)
         return;
 
     const auto marker = [&](int x, int y) {
-        const RECT r = scale.Rect(x, y, kMarkerWidth, kMarkerHeight);
-        return CreateWindowExW(0, kMarkerClass, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, handle_, nullptr, instance, nullptr);
+        return CreateWindowExW(0, kMarkerClass, L"", WS_CHILD | WS_VISIBLE, x, y, kMarkerWidth, kMarkerHeight, handle_,
+                               nullptr, instance, nullptr);
     };
     pictureBox2 = marker(335, 84);
     pictureBox1 = marker(662, 84);
@@ -100,7 +100,7 @@ void ScanArea::backgroundWorker2_DoWork(HWND window, std::shared_ptr<std::atomic
     // nothing left to watch, and the watcher ends.
     while (!*closed) {
         if (!FindWindowW(nullptr, fishing::kGameWindowTitle)) {
-            app::InvokeOn(window, [&] {
+            ui::InvokeOn(window, [&] {
                 if (!*closed)
                     SendMessageW(window, WM_CLOSE, 0, 0);
             });
@@ -115,7 +115,7 @@ LRESULT CALLBACK ScanArea::WindowProc(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
     auto* form = reinterpret_cast<ScanArea*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (app::HandleInvoke(message, wParam, lParam))
+    if (ui::HandleInvoke(message, wParam, lParam))
         return 0;
     if (message == WM_NCDESTROY && form) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -328,6 +328,9 @@ void ReportBadOption(const std::string& error) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // The game declares itself aware of the display's scaling, and so does its stand-in: its scene
+    // stays in screen pixels, in the window coordinates the fishing cycle uses, at any scaling.
+    SetProcessDPIAware();
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::wstring> args;

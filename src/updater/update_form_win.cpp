@@ -9,12 +9,12 @@
 #include <string_view>
 #include <thread>
 
-#include "app/layout_win.h"
 #include "platform/win32/process_win.h"
 #include "platform/win32/win_handles.h"
 #include "updater/release_win.h"
 #include "updater/update_form.h"
 #include "updater/updater.h"
+#include "ui/layout_win.h"
 
 namespace Forms {
 namespace {
@@ -52,7 +52,6 @@ class UpdateForm {
     // Sets the label's text, sizes it to the text and puts its top-left corner at (x, y).
     void SetLabel(const std::wstring& text, int x, int y);
     void SetLabelCentred(const std::wstring& text, int y);
-    SIZE LabelSizeFor(const std::wstring& text) const;
 
     void UpdateForm_Load();
     static void backgroundWorker1_DoWork(HWND window);
@@ -62,8 +61,8 @@ class UpdateForm {
     HWND window_ = nullptr;
     HWND checkupdate = nullptr;
     HWND Update = nullptr;
-    HFONT font_ = app::DialogFont();
-    app::LayoutScale scale_ = app::LayoutScale::ForFont(font_);
+    HFONT font_ = ui::LayoutFont();
+    const ui::LayoutScale& scale_ = ui::Layout();
 };
 
 void UpdateForm::RegisterClassOnce() {
@@ -112,26 +111,16 @@ void UpdateForm::InitializeComponent() {
     SendMessageW(Update, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 }
 
-SIZE UpdateForm::LabelSizeFor(const std::wstring& text) const {
-    win::WindowDc dc(checkupdate);
-    win::SelectGuard select(dc.get(), font_);
-    RECT bounds{0, 0, 0, 0};
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    // A few pixels to spare, as the toolkit's self-sizing labels have, so no glyph is clipped.
-    return {bounds.right - bounds.left + scale_.X(3), std::max<LONG>(bounds.bottom - bounds.top, scale_.Y(13))};
-}
-
 void UpdateForm::SetLabel(const std::wstring& text, int x, int y) {
     SetWindowTextW(checkupdate, text.c_str());
-    const SIZE size = LabelSizeFor(text);
+    const SIZE size = ui::LabelSize(font_, text);
     SetWindowPos(checkupdate, nullptr, scale_.X(x), scale_.Y(y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
 void UpdateForm::SetLabelCentred(const std::wstring& text, int y) {
     SetWindowTextW(checkupdate, text.c_str());
-    const SIZE size = LabelSizeFor(text);
+    const SIZE size = ui::LabelSize(font_, text);
     RECT client;
     GetClientRect(window_, &client);
     SetWindowPos(checkupdate, nullptr, std::max<LONG>(0, (client.right - size.cx) / 2), scale_.Y(y), size.cx, size.cy,

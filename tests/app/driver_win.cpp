@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "pond/pond.h"
+#include "ui/layout_win.h"
 
 namespace e2e {
 
@@ -449,12 +450,40 @@ HWND Quorvel::ByText(const std::wstring& text) const {
     return nullptr;
 }
 
+namespace {
+std::optional<MessageBoxSeen> FindMessageBox(HWND owner);
+}  // namespace
+
 HWND Quorvel::ByPlace(int x, int y) const {
+    // A control inside a group box is placed at the box's scaled place plus its own, which may round
+    // a pixel away from the scaled sum.
+    const ui::LayoutScale& scale = ui::Layout();
+    const POINT at = {scale.X(x), scale.Y(y)};
     for (const Control& c : Controls()) {
-        if (c.rect.left == x && c.rect.top == y)
+        if (std::abs(c.rect.left - at.x) <= 1 && std::abs(c.rect.top - at.y) <= 1)
             return c.handle;
     }
     return nullptr;
+}
+
+std::string Quorvel::Describe() const {
+    std::string out = "  status: \"" + Narrow(Status()) + "\"\n";
+    if (const auto box = FindMessageBox(window_))
+        out += "  message box: \"" + Narrow(box->text) + "\"\n";
+    out += "  X box: \"" + Narrow(WindowText(ByPlace(71, 315))) + "\", Y box: \"" +
+           Narrow(WindowText(ByPlace(133, 315))) + "\"\n";
+    const HWND start = ByText(L"START - F2");
+    out += std::string("  Start ") + (IsWindowEnabled(start) ? "enabled" : "disabled") + "\n";
+    const HWND foreground = GetForegroundWindow();
+    DWORD owner = 0;
+    GetWindowThreadProcessId(foreground, &owner);
+    out += "  foreground: \"" + Narrow(WindowText(foreground)) + "\" (class " + Narrow(ClassName(foreground)) +
+           ", " + (owner == process_.Id() ? "Quorvel" : "process " + std::to_string(owner)) + ")\n";
+    const auto lines = LogLines();
+    out += "  last log lines:\n";
+    for (std::size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)
+        out += "    " + Narrow(lines[i]) + "\n";
+    return out;
 }
 
 HWND Quorvel::Log() const {
@@ -725,10 +754,14 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
         WaitFor([&] { return GetForegroundWindow() == pond.Window(); }, 2s);
         const int landed = pond.Stat("landed");
         PressKey('1');
-        if (!WaitFor([&] { return pond.Stat("landed") > landed; }, 5s))
+        if (!WaitFor([&] { return pond.Stat("landed") > landed; }, 5s)) {
+            note("no bobber landed (the foreground is \"" + Narrow(WindowText(GetForegroundWindow())) + "\")");
             continue;
-        if (!PointAtBobber(pond))
+        }
+        if (!PointAtBobber(pond)) {
+            note("the pointer found no bobber on the water");
             continue;
+        }
 
         note("pointer on the bobber: F5");
         const int shots = CountLines(app, L"Screenshot Taken!");

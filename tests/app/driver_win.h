@@ -122,9 +122,14 @@ class Quorvel {
     Process& Proc() { return process_; }
 
     std::vector<Control> Controls() const;
-    // The control with this text, or the one at this place (client coordinates of the main window).
+    // The control with this text, or the one at this designed place (client coordinates of the main
+    // window at the design's 6 x 13 cell, scaled by the layout font's cell as the window is).
     HWND ByText(const std::wstring& text) const;
     HWND ByPlace(int x, int y) const;
+
+    // What the window shows, for a report when a step does not take: the status, any message box,
+    // the position boxes, Start's state, the foreground window and the last lines of the log.
+    std::string Describe() const;
 
     HWND Log() const;
     std::wstring LogText() const;  // line breaks as "\n"

@@ -52,6 +52,7 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
         CalibrateAsUser(app, pond, [](const std::string& step) { Say("demo:   %s", step.c_str()); });
     if (!calibration.ok) {
         Say("demo: calibration failed: %s", calibration.failure.c_str());
+        Say("demo: Quorvel shows:\n%s", app.Describe().c_str());
         return 1;
     }
     Say("demo: bobber colour %06X at X %ld, Y %ld", static_cast<unsigned>(calibration.colour), calibration.position.x,
@@ -61,7 +62,7 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
     const int caughtBefore = pond.Stat("caught");
     Say("demo: F2 starts the session");
     if (!HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; })) {
-        Say("demo: the session did not start (status \"%s\")", Narrow(app.Status()).c_str());
+        Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
         return 1;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -115,6 +116,9 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Quorvel is aware of the display's scaling; so is its driver, which sees its windows in the
+    // same pixels.
+    SetProcessDPIAware();
     if (argc > 1 && std::wcscmp(argv[1], L"--demo") == 0) {
         int fish = 10;
         double minutes = 5;

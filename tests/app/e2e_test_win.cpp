@@ -7,6 +7,8 @@
 #include <regex>
 
 #include "app/driver_win.h"
+#include "platform/win32/win_handles.h"
+#include "ui/layout_win.h"
 
 namespace e2e {
 namespace {
@@ -85,28 +87,29 @@ Calibration QuorvelEndToEnd::calibration;
 
 struct Expected {
     const wchar_t* text;
-    int x, y, width, height;
+    int x, y, width, height;  // designed, at the 6 x 13 cell
     bool enabled;
     int checked;  // -1: not a check box
+    bool sizedToText = false;
 };
 
-// Every control at first display, in the main window's client coordinates (controls of a group
-// box at the box's place plus their own).
+// Every control at first display, in the main window's client coordinates at the designed cell
+// (controls of a group box at the box's place plus their own).
 const Expected kFirstDisplay[] = {
     {L"", 0, 0, 395, 24, true, -1},  // the menu strip
-    {L" Quorvel v2.0.1", 216, 11, 84, 13, true, -1},
-    {L" (BETA) ", 297, 11, 47, 13, true, -1},
+    {L" Quorvel v2.0.1", 216, 11, 84, 13, true, -1, true},
+    {L" (BETA) ", 297, 11, 47, 13, true, -1, true},
     {L"", 34, 35, 326, 176, true, -1},  // the log
     {L"Bobber Setup", 34, 227, 160, 168, true, -1},
-    {L"Bobber Color:", 54, 249, 71, 13, true, -1},
+    {L"Bobber Color:", 54, 249, 71, 13, true, -1, true},
     {L"", 57, 265, 27, 28, true, -1},  // the ink button
     {L"", 85, 265, 88, 28, true, -1},  // the swatch
-    {L"Bobber Color Position:", 54, 299, 111, 13, true, -1},
-    {L"X:", 54, 318, 17, 13, true, -1},
+    {L"Bobber Color Position:", 54, 299, 111, 13, true, -1, true},
+    {L"X:", 54, 318, 17, 13, true, -1, true},
     {L"", 71, 315, 40, 20, true, -1},
-    {L"Y:", 116, 318, 17, 13, true, -1},
+    {L"Y:", 116, 318, 17, 13, true, -1, true},
     {L"", 133, 315, 40, 20, true, -1},
-    {L"Bobber Splash Mode:", 53, 344, 109, 13, true, -1},
+    {L"Bobber Splash Mode:", 53, 344, 109, 13, true, -1, true},
     {L"Dark Mode", 57, 360, 79, 17, true, 1},
     {L"SCREENSHOT - F5", 199, 232, 160, 33, true, -1},
     {L"Fish Scanner Area", 200, 272, 160, 123, true, -1},
@@ -119,32 +122,68 @@ const Expected kFirstDisplay[] = {
     {L"17", 309, 428, 34, 20, false, -1},
     {L"Logout in minutes: ", 200, 457, 115, 17, false, 0},
     {L"", 309, 455, 34, 20, false, -1},
-    {L"Status:", 31, 526, 40, 13, true, -1},
-    {L"Not Running", 68, 526, 67, 13, true, -1},
+    {L"Status:", 31, 526, 40, 13, true, -1, true},
+    {L"Not Running", 68, 526, 67, 13, true, -1, true},
     {L"START - F2", 34, 542, 160, 52, true, -1},
     {L"STOP - F3", 200, 542, 160, 23, false, -1},
     {L"RESTART - F4", 200, 571, 160, 23, true, -1},
 };
 
+// The extent of a text in the layout font, as a label shows it on one line.
+SIZE TextExtent(const std::wstring& text) {
+    win::WindowDc screen;
+    win::SelectGuard select(screen.get(), ui::LayoutFont());
+    SIZE extent{};
+    GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent;
+}
+
+// The window and its controls at the layout font's cell: at 96 DPI that cell is the design's 6 x 13
+// whatever the user's message font, and every place and size is the table's own; at a higher DPI
+// each is scaled by the cell (a pixel of rounding either way, as a group box's controls are scaled
+// apart from the box). Self-sizing labels are as wide as their text at least.
 void ExpectFirstDisplay(Quorvel& app) {
+    const ui::LayoutScale& scale = ui::Layout();
+    const SIZE cell = scale.Cell();
+    const int dpi = ui::ScreenDpi();
+    std::printf("desktop: %d DPI, layout cell %ld x %ld\n", dpi, cell.cx, cell.cy);
+    if (dpi == USER_DEFAULT_SCREEN_DPI) {
+        EXPECT_EQ(cell.cx, 6);
+        EXPECT_EQ(cell.cy, 13);
+    } else {
+        // The font grows with the DPI, and the cell with it.
+        EXPECT_GE(cell.cx * USER_DEFAULT_SCREEN_DPI, 6 * dpi * 9 / 10);
+        EXPECT_GE(cell.cy * USER_DEFAULT_SCREEN_DPI, 13 * dpi * 9 / 10);
+    }
+    const int slack = dpi == USER_DEFAULT_SCREEN_DPI ? 0 : 1;
     RECT client{};
     GetClientRect(app.Window(), &client);
-    EXPECT_EQ(client.right, 395);
-    EXPECT_EQ(client.bottom, 606);
+    EXPECT_EQ(client.right, scale.X(395));
+    EXPECT_EQ(client.bottom, scale.Y(606));
     const LONG style = GetWindowLongW(app.Window(), GWL_STYLE);
     EXPECT_FALSE(style & WS_THICKFRAME) << "the border must not size";
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
 
     const auto controls = app.Controls();
+    const auto within = [&](LONG actual, int expected) { return std::abs(actual - expected) <= slack; };
     for (const Expected& e : kFirstDisplay) {
         SCOPED_TRACE(Narrow(e.text) + " at " + std::to_string(e.x) + "," + std::to_string(e.y));
         const auto it = std::find_if(controls.begin(), controls.end(), [&](const Control& c) {
-            return c.rect.left == e.x && c.rect.top == e.y && c.text == e.text;
+            return within(c.rect.left, scale.X(e.x)) && within(c.rect.top, scale.Y(e.y)) && c.text == e.text;
         });
         ASSERT_NE(it, controls.end()) << "no such control";
-        EXPECT_EQ(it->rect.right - it->rect.left, e.width);
-        EXPECT_EQ(it->rect.bottom - it->rect.top, e.height);
+        const LONG width = it->rect.right - it->rect.left;
+        const LONG height = it->rect.bottom - it->rect.top;
+        if (e.sizedToText) {
+            const SIZE text = TextExtent(e.text);
+            EXPECT_GE(width, text.cx) << "the label cuts its text";
+            EXPECT_GE(height, text.cy);
+            EXPECT_TRUE(within(height, scale.Y(e.height)));
+        } else {
+            EXPECT_TRUE(within(width, scale.X(e.width))) << width << " wide";
+            EXPECT_TRUE(within(height, scale.Y(e.height))) << height << " high";
+        }
         EXPECT_EQ(it->enabled, e.enabled);
         EXPECT_TRUE(it->visible);
         if (e.checked >= 0) {
@@ -291,6 +330,42 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     app->Click(button);
     EXPECT_TRUE(WaitFor([&] { return FindTopLevel(L"Fish Scanner Window") == nullptr; }));
     EXPECT_EQ(WindowText(button), L"SHOW FISHING\n OVERLAY");
+}
+
+// Text drawn in dark orange, allowing for smoothed edges of the glyphs.
+bool IsDarkOrangeInk(std::uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r >= 200 && g >= 100 && g <= 180 && b <= 80;
+}
+
+TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND stop = app->ByText(L"STOP - F3");
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
+    const HWND label = app->StatusLabel();
+    const std::wstring text = kStopping;
+    const LONG whole = TextExtent(text).cx;
+    const LONG lastWord = TextExtent(text.substr(0, text.rfind(L' ') + 1)).cx;
+    const auto width = [&] { return WindowRectOf(label).right - WindowRectOf(label).left; };
+    EXPECT_GE(width(), whole) << "the status label cuts its text";
+    // What the user sees: the ink of the last word, "Fish!", where the text puts it.
+    EXPECT_TRUE(WaitFor([&] {
+        const Pixels shown = CaptureScreen(WindowRectOf(label));
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = lastWord; x < std::min<LONG>(whole, shown.width); ++x) {
+                if (IsDarkOrangeInk(shown.At(x, y)))
+                    return true;
+            }
+        }
+        return false;
+    })) << "the last word of \"" << Narrow(text) << "\" is not on the screen";
+    EXPECT_FALSE(IsWindowEnabled(stop));
+
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 90s)) << app->Describe();
+    EXPECT_FALSE(IsWindowEnabled(stop));
+    EXPECT_LT(width(), whole) << "the label keeps the size of its longer text";
+    EXPECT_GE(width(), TextExtent(kNotRunning).cx);
 }
 
 TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {

@@ -1,8 +1,8 @@
-#include "app/invoke_win.h"
+#include "ui/invoke_win.h"
 
 #include <random>
 
-namespace app {
+namespace ui {
 namespace {
 
 UINT InvokeMessage() {
@@ -35,4 +35,4 @@ bool HandleInvoke(UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
-}  // namespace app
+}  // namespace ui

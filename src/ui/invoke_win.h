@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace app {
+namespace ui {
 
 // Runs `action` on the thread that owns `window` and waits until it has run. On the window's own
 // thread it runs at once. Nothing runs when the window no longer exists.
@@ -17,4 +17,4 @@ void InvokeOn(HWND window, const std::function<void()>& action);
 // false for any other message.
 bool HandleInvoke(UINT message, WPARAM wParam, LPARAM lParam);
 
-}  // namespace app
+}  // namespace ui
