@@ -11,10 +11,10 @@
 
 #include "platform/win32/process_win.h"
 #include "platform/win32/win_handles.h"
+#include "ui/layout_win.h"
 #include "updater/release_win.h"
 #include "updater/update_form.h"
 #include "updater/updater.h"
-#include "ui/layout_win.h"
 
 namespace Forms {
 namespace {

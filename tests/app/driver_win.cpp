@@ -91,10 +91,15 @@ void Process::Terminate() {
 
 namespace {
 
-// Processor time of another process from the system's process list: the sum of its threads' user
-// and kernel times. (Wine answers GetProcessTimes for another process with the caller's own times;
-// the process list it fills from each thread's real accounting.)
-std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
+// Processor time of another process from the system's process list: the process's own times and,
+// per thread, its user and kernel time. (Wine answers GetProcessTimes for another process with the
+// caller's own times; the process list it fills from each thread's real accounting.)
+struct ProcessTimes {
+    std::uint64_t process = 0;
+    std::map<DWORD, std::uint64_t> threads;  // by thread id
+};
+
+std::optional<ProcessTimes> TimesFromProcessList(DWORD processId) {
     using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
     static const auto query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
@@ -103,7 +108,8 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
     constexpr ULONG kSystemProcessInformation = 5;
     // The 64-bit layout: the process record, then one record per thread.
     constexpr std::size_t kProcessUserTime = 0x28, kProcessKernelTime = 0x30, kProcessId = 0x50;
-    constexpr std::size_t kThreadsStart = 0x100, kThreadRecord = 0x50, kThreadKernel = 0x00, kThreadUser = 0x08;
+    constexpr std::size_t kThreadsStart = 0x100, kThreadRecord = 0x50, kThreadKernel = 0x00, kThreadUser = 0x08,
+                          kThreadId = 0x30;
     std::vector<std::uint8_t> buffer(1 << 20);
     ULONG needed = 0;
     LONG status;
@@ -123,12 +129,14 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
         std::memcpy(&next, buffer.data() + at, sizeof next);
         std::memcpy(&threads, buffer.data() + at + 4, sizeof threads);
         if (read(at + kProcessId) == processId) {
-            std::uint64_t threadSum = 0;
+            ProcessTimes times;
             for (ULONG t = 0; t < threads; ++t) {
                 const std::size_t record = at + kThreadsStart + t * kThreadRecord;
-                threadSum += read(record + kThreadKernel) + read(record + kThreadUser);
+                times.threads[static_cast<DWORD>(read(record + kThreadId))] =
+                    read(record + kThreadKernel) + read(record + kThreadUser);
             }
-            return std::max(threadSum, read(at + kProcessUserTime) + read(at + kProcessKernelTime));
+            times.process = read(at + kProcessUserTime) + read(at + kProcessKernelTime);
+            return times;
         }
         if (next == 0)
             return std::nullopt;
@@ -138,9 +146,18 @@ std::optional<std::uint64_t> CpuTimeFromProcessList(DWORD processId) {
 
 }  // namespace
 
+std::map<DWORD, std::uint64_t> Process::ThreadCpuTimes() const {
+    const auto times = TimesFromProcessList(id_);
+    return times ? times->threads : std::map<DWORD, std::uint64_t>{};
+}
+
 std::uint64_t Process::CpuTime() const {
-    if (const auto fromList = CpuTimeFromProcessList(id_))
-        return *fromList;
+    if (const auto times = TimesFromProcessList(id_)) {
+        std::uint64_t threadSum = 0;
+        for (const auto& [id, time] : times->threads)
+            threadSum += time;
+        return std::max(threadSum, times->process);
+    }
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(handle_.get(), &created, &exited, &kernel, &user))
         return 0;
@@ -477,8 +494,8 @@ std::string Quorvel::Describe() const {
     const HWND foreground = GetForegroundWindow();
     DWORD owner = 0;
     GetWindowThreadProcessId(foreground, &owner);
-    out += "  foreground: \"" + Narrow(WindowText(foreground)) + "\" (class " + Narrow(ClassName(foreground)) +
-           ", " + (owner == process_.Id() ? "Quorvel" : "process " + std::to_string(owner)) + ")\n";
+    out += "  foreground: \"" + Narrow(WindowText(foreground)) + "\" (class " + Narrow(ClassName(foreground)) + ", " +
+           (owner == process_.Id() ? "Quorvel" : "process " + std::to_string(owner)) + ")\n";
     const auto lines = LogLines();
     out += "  last log lines:\n";
     for (std::size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)

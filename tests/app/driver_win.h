@@ -45,8 +45,10 @@ class Process {
     void Terminate();
     DWORD Id() const { return id_; }
     HANDLE Handle() const { return handle_.get(); }
-    // Processor time (user + kernel) the process has used, in 100 ns units.
+    // Processor time (user + kernel) the process has used, in 100 ns units: in all, and per thread
+    // (by thread id) as the system's process list tells.
     std::uint64_t CpuTime() const;
+    std::map<DWORD, std::uint64_t> ThreadCpuTimes() const;
 
   private:
     win::KernelHandle handle_;

@@ -61,9 +61,20 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
     const int castsBefore = pond.Stat("casts");
     const int caughtBefore = pond.Stat("caught");
     Say("demo: F2 starts the session");
-    if (!HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; })) {
-        Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
-        return 1;
+    const auto running = [&] { return app.Status() == L"Running"; };
+    if (!HoldKeyUntil(
+            VK_F2, [&] { return running() || app.MessageBoxOpen(); }, 30s) ||
+        !running()) {
+        // Say what the user would see, then do what the user would do next: press Start itself.
+        Say("demo: F2 did not start the session; Quorvel shows:\n%s", app.Describe().c_str());
+        if (const auto box = app.WaitForMessageBox(1s))
+            app.DismissMessageBox(*box);
+        Say("demo: pressing START instead");
+        app.Click(app.ByText(L"START - F2"));
+        if (!WaitFor(running, 30s)) {
+            Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
+            return 1;
+        }
     }
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] {

@@ -209,16 +209,30 @@ TEST_F(QuorvelEndToEnd, FirstDisplayShowsTheDefaultsAndCannotBeResized) {
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
 }
 
-TEST_F(QuorvelEndToEnd, IdleMainWindowCostsUnderTwoPercentOfACore) {
-    WaitForInputIdle(app->Proc().Handle(), 5000);
-    const std::uint64_t start = app->Proc().CpuTime();
+// The share of one core that Quorvel uses while nobody touches it, from the system's per-thread
+// times over ten seconds; the threads that used any of it are printed.
+double IdleShareOfACore(Quorvel& quorvel) {
+    WaitForInputIdle(quorvel.Proc().Handle(), 5000);
+    const auto before = quorvel.Proc().ThreadCpuTimes();
+    const std::uint64_t start = quorvel.Proc().CpuTime();
     const auto wallStart = std::chrono::steady_clock::now();
     WaitFor([] { return false; }, 10s);  // the measuring window itself
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double cpu = static_cast<double>(app->Proc().CpuTime() - start) / 1e7;
-    std::printf("idle: %.3f s of processor time over %.1f s\n", cpu, wall);
-    ASSERT_GT(app->Proc().CpuTime(), 0u) << "the process's processor time cannot be read";
-    EXPECT_LT(cpu, 0.02 * wall);
+    const double cpu = static_cast<double>(quorvel.Proc().CpuTime() - start) / 1e7;
+    std::printf("idle: %.3f s of processor time over %.1f s (%.2f%% of a core)\n", cpu, wall, 100 * cpu / wall);
+    for (const auto& [thread, time] : quorvel.Proc().ThreadCpuTimes()) {
+        const auto was = before.find(thread);
+        const std::uint64_t used = time - (was == before.end() ? 0 : was->second);
+        if (used > 0)
+            std::printf("  thread %lu: %.3f s\n", static_cast<unsigned long>(thread), static_cast<double>(used) / 1e7);
+    }
+    EXPECT_GT(quorvel.Proc().CpuTime(), 0u) << "the process's processor time cannot be read";
+    return cpu / wall;
+}
+
+// Quorvel runs beside a game: idle, it must leave the processor to it.
+TEST_F(QuorvelEndToEnd, IdleMainWindowCostsUnderOnePercentOfACore) {
+    EXPECT_LT(IdleShareOfACore(*app), 0.01);
 }
 
 TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutTheGameWindow) {
@@ -359,7 +373,8 @@ TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
             }
         }
         return false;
-    })) << "the last word of \"" << Narrow(text) << "\" is not on the screen";
+    })) << "the last word of \""
+        << Narrow(text) << "\" is not on the screen";
     EXPECT_FALSE(IsWindowEnabled(stop));
 
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 90s)) << app->Describe();
@@ -374,6 +389,8 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     const HWND stop = app->ByText(L"STOP - F3");
     const HWND screenShot = app->ByText(L"SCREENSHOT - F5");
     const int castsBefore = pond->Stat("casts");
+    const int caughtBefore = pond->Stat("caught");
+    const int lootedBefore = pond->Stat("looted");
     const std::size_t linesBefore = app->LogLines().size();
 
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
@@ -382,7 +399,8 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_FALSE(IsWindowEnabled(screenShot));
     EXPECT_TRUE(IsWindowEnabled(stop));
 
-    const bool fished = WaitFor([&] { return pond->Stat("caught") >= 3 && pond->Stat("looted") >= 3; }, 300s);
+    const bool fished = WaitFor(
+        [&] { return pond->Stat("caught") - caughtBefore >= 3 && pond->Stat("looted") - lootedBefore >= 3; }, 300s);
     const auto stats = pond->Stats();
     std::printf("pond:");
     for (const auto& [key, value] : stats)
@@ -421,6 +439,13 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_NE(lines[linesBefore].find(L"Current Cycle: 1, Cycle to Jump: "), std::wstring::npos);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore == scanning; }, 5s))
         << "casts " << pond->Stat("casts") - castsBefore << " for " << scanning << " fishing cycles";
+}
+
+// After the screenshot, the colour picker, the overlay shown and closed, and sessions started and
+// stopped, whatever those started has ended or waits: idle costs what it cost when fresh.
+TEST_F(QuorvelEndToEnd, IdleAfterEveryToolHasRunCostsUnderOnePercentOfACore) {
+    ASSERT_TRUE(calibration.ok);
+    EXPECT_LT(IdleShareOfACore(*app), 0.01);
 }
 
 TEST_F(QuorvelEndToEnd, RestartBringsUpAFreshInstanceAndExitEndsIt) {
