@@ -1,58 +1,82 @@
-// Fish per hour on the simulated pond: our session with default settings beside a perfect bot that
-// knows where the bobber is and sees the splash the moment it shows, so that it pays only the
-// cycle's fixed pauses (cast key, 950 ms before the click, the click's own delay, 700 ms after the
-// cycle, and the jumps). Figures are in simulated time and printed, not checked.
+// Fish per hour on the simulated pond with the game's bite timing, for three bots side by side:
+//   - the perfect bot: knows where the bobber is and sees the splash the moment it shows, so it
+//     pays only the cycle's fixed pauses (cast key, 950 ms before the click, the click's own delay,
+//     700 ms after the cycle, and the jumps);
+//   - the cycle's own bound: our session with captures that cost nothing, so that only the
+//     sweep's fixed pauses (the teleports' sleeps, the glides' steps) and the cycle's stand
+//     between it and the perfect bot;
+//   - our session with each capture charged what it costs: 5 ms (a Windows desktop) and the cost
+//     measured under Wine (a pointer-on-bobber test, and a bite-watch pass, which also writes and
+//     reads back the masked frame).
+// Figures are in simulated time and printed, not checked.
 //
-// A capture takes no simulated time of its own; each is charged a cost instead, which stands for
-// the whole pointer-on-bobber test on a real machine (the search's pace is set by it). Without
-// costs given, the bench measures its own test on this machine and charges that.
+// The bite watch captures back to back for as long as it waits, some thousands of times per cast
+// at 5 ms; the simulated desktop lets it skip ahead while nothing it could see changes (exactly as
+// if it had made every capture, see sim::Desktop::SetPollingWarp), and reuses frames that have
+// not changed, so that the whole run takes a couple of minutes of real time.
 //
-//   fishing_rate_bench [casts=1000] [capture-cost-ms ...]
-#include <algorithm>
+//   fishing_rate_bench [casts=1000] [wine-test-ms[,wine-pass-ms]]
+// The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 30,42, the
+// figures fishing_costs_win measured under Wine on a bare Xvfb.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "bmp/bmp.h"
 #include "default_session_host.h"
 #include "fishing/contract.h"
-#include "fishing/search.h"
 #include "fishing/session.h"
+#include "fishing/heap_tuning.h"  // tests/fishing: frames stay in the heap
 #include "input/input.h"
-#include "platform/rand_state.h"
 #include "pond/pond_sim.h"
 
 namespace {
 
+struct CaptureCost {
+    std::uint32_t testMs = 0;
+    std::uint32_t passMs = 0;
+};
+
 struct Outcome {
     pond::Counters counters;
     double hours = 0;
+    double realSeconds = 0;
+    double FishPerHour() const { return counters.caught / hours; }
 };
 
-void FreshPond(std::uint32_t captureCost, pond::SimPond& pond) {
+constexpr CaptureCost kDefaultWineCost{30, 42};
+constexpr pond::Rect kPondPlace{100, 50, 1124, 818};
+
+pond::SimPond FreshPond(CaptureCost cost) {
     auto& desktop = sim::Desktop::Get();
     desktop.Reset(1920, 1080);
-    desktop.SetCaptureCost(captureCost);
-    pond = pond::AddSimPond(pond::Options{}, {100, 50, 1124, 818});
+    desktop.SetCaptureCost(cost.testMs);
+    desktop.SetBackToBackCaptureCost(cost.passMs);
+    // The bite watch gives up after the host's wait time.
+    desktop.SetPollingWarp(static_cast<std::uint32_t>(fishing::kDefaultWaitSeconds) * 1000);
+    return pond::AddSimPond(pond::Options{}, kPondPlace);
 }
 
-Outcome OurBot(int casts, std::uint32_t captureCost) {
-    pond::SimPond pond;
-    FreshPond(captureCost, pond);
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Outcome OurSession(int casts, CaptureCost cost) {
+    const auto realStart = std::chrono::steady_clock::now();
+    const pond::SimPond pond = FreshPond(cost);
     fishing_bench::DefaultSessionHost host(casts);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
-    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0};
+    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
 }
 
 // The same cycle loop, jumps included, with the search and the watch replaced by knowledge.
 Outcome PerfectBot(int casts) {
-    pond::SimPond pond;
-    FreshPond(1, pond);  // it never captures
+    const auto realStart = std::chrono::steady_clock::now();
+    const pond::SimPond pond = FreshPond({});  // it never captures
     const platform::WindowHandle hwnd = pond.handle;
     const std::int64_t start = platform::Clock();
     int cycle = 0, cycleToJump = platform::Rand() % fishing::kJumpSpan + fishing::kJumpMin, cast = 0;
@@ -71,36 +95,39 @@ Outcome PerfectBot(int casts) {
             platform::Sleep(1);
         const platform::Rect hot = *pond.HotAreaOnScreen();
         platform::SetPointerPosition((hot.left + hot.right) / 2, (hot.top + hot.bottom) / 2);
-        while (platform::Clock() < pond.content->biteTime())
-            platform::Sleep(1);
+        const std::int64_t bite = pond.content->biteTime();
+        if (platform::Clock() < bite)
+            platform::Sleep(static_cast<std::uint32_t>(bite - platform::Clock()));
         platform::Sleep(fishing::kCatchDelayMs);
         RightClickMouseAndKey(0, 0, 0, hwnd, fishing::kShiftKey);
         platform::Sleep(fishing::kAfterCycleDelayMs);
     }
-    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0};
+    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
 }
 
-void Print(const char* who, const Outcome& o) {
+void PrintHeader() {
+    std::printf("%-24s %6s %6s %6s %6s %7s %5s %10s %8s %8s\n", "bot", "casts", "bites", "caught", "looted", "escaped",
+                "early", "catch rate", "fish/h", "real s");
+}
+
+void PrintRow(const std::string& who, const Outcome& o) {
     const auto& c = o.counters;
-    std::printf("%-12s casts %5d  bites %5d  caught %5d  looted %5d  escaped %4d  early %3d  catch rate %6.2f%%\n", who,
-                c.casts, c.bites, c.caught, c.looted, c.escaped, c.early, c.bites ? 100.0 * c.caught / c.bites : 0.0);
-    std::printf("%-12s %.2f simulated hours: %7.1f casts/h  %7.1f fish/h\n", "", o.hours, c.casts / o.hours,
-                c.caught / o.hours);
+    std::printf("%-24s %6d %6d %6d %6d %7d %5d %9.2f%% %8.1f %8.1f\n", who.c_str(), c.casts, c.bites, c.caught,
+                c.looted, c.escaped, c.early, c.bites ? 100.0 * c.caught / c.bites : 0.0, o.FishPerHour(),
+                o.realSeconds);
+    std::fflush(stdout);
 }
 
-// Median real time of one pointer-on-bobber test against the simulated pond, in whole
-// milliseconds (at least 1).
-std::uint32_t MeasuredTestCost() {
-    pond::SimPond pond;
-    FreshPond(0, pond);
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        fishing::correctFish(pond.handle, BMP(), 1, 2, 3, 512, 384);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return static_cast<std::uint32_t>(std::max(1.0, std::ceil(times[times.size() / 2])));
+// "30" or "30,42": a test's cost and a pass's (the test's when left out).
+std::optional<CaptureCost> ParseCost(const std::string& text) {
+    char* end = nullptr;
+    const long test = std::strtol(text.c_str(), &end, 10);
+    long pass = test;
+    if (*end == ',')
+        pass = std::strtol(end + 1, &end, 10);
+    if (end == text.c_str() || *end != '\0' || test < 0 || pass < 0 || test > 100000 || pass > 100000)
+        return std::nullopt;
+    return CaptureCost{static_cast<std::uint32_t>(test), static_cast<std::uint32_t>(pass)};
 }
 
 // Working files go to memory where the system offers it: the bench measures simulated time, and
@@ -116,28 +143,45 @@ std::filesystem::path WorkFolder() {
 
 int main(int argc, char** argv) {
     const int casts = argc > 1 ? std::atoi(argv[1]) : 1000;
+    CaptureCost wine = kDefaultWineCost;
+    const char* wineText = argc > 2 ? argv[2] : std::getenv("QUORVEL_WINE_CAPTURE_MS");
+    if (wineText) {
+        const auto parsed = ParseCost(wineText);
+        if (!parsed || casts < 1) {
+            std::fprintf(stderr, "usage: fishing_rate_bench [casts] [wine-test-ms[,wine-pass-ms]]\n");
+            return 2;
+        }
+        wine = *parsed;
+    }
     SetBMPwarningsOff();
+    fishing_test::KeepFramesInTheHeap();
     const auto dir = WorkFolder();
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
-    std::vector<std::uint32_t> costs;
-    for (int i = 2; i < argc; ++i) costs.push_back(static_cast<std::uint32_t>(std::max(1, std::atoi(argv[i]))));
-    if (costs.empty()) {
-        costs.push_back(MeasuredTestCost());
-        std::printf("a pointer-on-bobber test on the simulated desktop takes %u ms here: charged per capture\n",
-                    costs[0]);
-    }
-    std::printf("simulated pond, default options; %d casts each\n", casts);
+
+    std::printf("simulated pond with the game's bite timing (splash 3, 7, 13 or 17 s after the cast, caught for 5 s); "
+                "%d casts each; wait time %d s, Autoloot, Dark Mode\n",
+                casts, fishing::kDefaultWaitSeconds);
+    PrintHeader();
     const Outcome perfect = PerfectBot(casts);
-    Print("perfect bot", perfect);
-    for (const std::uint32_t cost : costs) {
-        std::printf("a capture costs %u simulated ms:\n", cost);
-        const Outcome ours = OurBot(casts, cost);
-        Print("our session", ours);
-        std::printf("%-12s our fish per hour: %.1f%% of the perfect bot's\n", "",
-                    100.0 * (ours.counters.caught / ours.hours) / (perfect.counters.caught / perfect.hours));
-        std::fflush(stdout);
-    }
+    PrintRow("perfect bot", perfect);
+    const Outcome bound = OurSession(casts, {0, 0});
+    PrintRow("cycle's own bound (0 ms)", bound);
+    const Outcome native = OurSession(casts, {5, 5});
+    PrintRow("our session, 5 ms", native);
+    const Outcome underWine = OurSession(casts, wine);
+    PrintRow("our session, wine " + std::to_string(wine.testMs) + "/" + std::to_string(wine.passMs) + " ms",
+             underWine);
+
+    const auto share = [](const Outcome& ours, const Outcome& of) { return 100.0 * ours.FishPerHour() / of.FishPerHour(); };
+    std::printf("our fish per hour at 5 ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
+                share(native, bound), share(native, perfect));
+    std::printf("our fish per hour at wine %u/%u ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
+                wine.testMs, wine.passMs, share(underWine, bound), share(underWine, perfect));
+    std::printf("the cycle's own bound: %.1f%% of the perfect bot's\n", share(bound, perfect));
+    std::printf("bound ratio: 5 ms %.1f%%, wine %.1f%%, perfect %.1f%%\n", share(native, bound),
+                share(underWine, bound), share(native, perfect));
+
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);
     return 0;

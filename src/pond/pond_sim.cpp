@@ -66,6 +66,24 @@ void SimPondContent::OnTime(const sim::WindowState& state) {
     Follow(state);
 }
 
+std::optional<std::uint64_t> SimPondContent::LookVersion(const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    const Pond::Look look = pond_.CurrentLook();
+    if (look != versionedLook_) {
+        versionedLook_ = look;
+        ++lookVersion_;
+    }
+    return lookVersion_;
+}
+
+std::int64_t SimPondContent::NextLookChange(const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    const std::int64_t next = pond_.NextLookChange();
+    return next < 0 ? kLookNeverChanges : next;
+}
+
 Counters SimPondContent::counters() const {
     std::lock_guard lock(mutex_);
     return pond_.counters();

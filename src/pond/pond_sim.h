@@ -20,6 +20,8 @@ class SimPondContent : public sim::WindowContent {
     void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override;
     void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override;
     void OnTime(const sim::WindowState& state) override;
+    std::optional<std::uint64_t> LookVersion(const sim::WindowState& state) override;
+    std::int64_t NextLookChange(const sim::WindowState& state) override;
 
     // Safe to call from any thread while the desktop runs.
     Counters counters() const;
@@ -32,6 +34,9 @@ class SimPondContent : public sim::WindowContent {
 
     mutable std::mutex mutex_;
     Pond pond_;
+    // Counts the changes of the model's look, so equal versions mean equal drawings.
+    Pond::Look versionedLook_;
+    std::uint64_t lookVersion_ = 0;
 };
 
 // A pond window on the simulated desktop, with what tests and benchmarks need to know about it.

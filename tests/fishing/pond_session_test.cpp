@@ -2,6 +2,7 @@
 // log line checked against the virtual clock, and the fish counted by the pond itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "heap_tuning.h"
@@ -105,6 +106,69 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     EXPECT_EQ(counters.caught, counters.bites) << FormatCounters(counters);
     RecordProperty("counters", FormatCounters(counters));
     EXPECT_EQ(host.calls.back(), "start enabled");
+}
+
+// What a whole session leaves behind, for comparing two runs.
+struct SessionTrace {
+    std::vector<sim::InjectedEvent> events;
+    std::vector<TestHost::LogPiece> log;
+    pond::Counters counters;
+    std::int64_t end = 0;
+    int captures = 0;
+};
+
+bool SameEvents(const std::vector<sim::InjectedEvent>& a, const std::vector<sim::InjectedEvent>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.kind == y.kind && x.time == y.time && x.virtualKey == y.virtualKey && x.release == y.release &&
+               x.flags == y.flags && x.pointer == y.pointer && x.target == y.target;
+    });
+}
+
+// The bench and the soak let the bite watch skip ahead while nothing changes; that must change
+// nothing the session does or sees: every event at the same virtual time, the same log, the same
+// fish. Slow captures (at 5 ms each watch would make thousands) make the sweep miss the early
+// bites, so the runs also wait out escaped fish up to the watch's end.
+TEST_F(PondSessionTest, SkippingAheadWhileTheWatchPollsChangesNothing) {
+    const struct {
+        std::uint32_t testMs, passMs;
+    } costs[] = {{100, 100}, {60, 130}};
+    for (const auto& cost : costs) {
+        SessionTrace runs[2];
+        for (int warp = 0; warp < 2; ++warp) {
+            desktop.Reset(1920, 1080);
+            desktop.SetCaptureCost(cost.testMs);
+            desktop.SetBackToBackCaptureCost(cost.passMs);
+            if (warp)
+                desktop.SetPollingWarp(17000);
+            const pond::SimPond pond = pond::AddSimPond(pond::Options{.seed = 11}, {100, 50, 1124, 818});
+            TestHost host;
+            host.xText = std::to_wstring(pond::kIndicatorPosition.x);
+            host.yText = std::to_wstring(pond::kIndicatorPosition.y);
+            host.red = pond::Options{}.indicator.r;
+            host.green = pond::Options{}.indicator.g;
+            host.blue = pond::Options{}.indicator.b;
+            host.autoloot = true;
+            host.stopAt = [](int check) { return check > 6; };
+            fishing::RunSession(host);
+            runs[warp] = {desktop.Events(), host.log, pond.counters(), desktop.Now(), desktop.CaptureCount()};
+            // Handles differ from run to run; what matters is whether the event went to the pond.
+            for (auto& e : runs[warp].events)
+                e.target = e.target == pond.handle;
+        }
+        const SessionTrace &plain = runs[0], &skipping = runs[1];
+        EXPECT_TRUE(SameEvents(plain.events, skipping.events)) << cost.testMs << "/" << cost.passMs;
+        ASSERT_EQ(plain.log.size(), skipping.log.size());
+        for (size_t i = 0; i < plain.log.size(); ++i) {
+            EXPECT_EQ(plain.log[i].time, skipping.log[i].time);
+            EXPECT_EQ(plain.log[i].text, skipping.log[i].text);
+        }
+        EXPECT_EQ(plain.counters, skipping.counters) << FormatCounters(plain.counters);
+        EXPECT_EQ(plain.end, skipping.end);
+        EXPECT_EQ(plain.captures, skipping.captures);
+        // Both ways out of a watch were taken: a catch and a fish that got away.
+        EXPECT_GT(plain.counters.caught, 0) << FormatCounters(plain.counters);
+        EXPECT_GT(plain.counters.escaped, 0) << FormatCounters(plain.counters);
+    }
 }
 
 }  // namespace

@@ -172,3 +172,97 @@ TEST_F(SimDesktopTest, CommandsAndDownloadsAreRecordedNotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// One colour until `changeAt`, another from then on, and it says so.
+class ChangingWindow : public sim::WindowContent {
+public:
+    explicit ChangingWindow(std::int64_t changeAt) : changeAt_(changeAt) {}
+    void Paint(sim::Surface& s, const sim::WindowState& state) override {
+        ++paints;
+        s.Fill(state.now >= changeAt_ ? Rgb(200, 200, 200) : Rgb(10, 10, 10));
+    }
+    std::optional<std::uint64_t> LookVersion(const sim::WindowState& state) override {
+        return state.now >= changeAt_ ? 1 : 0;
+    }
+    std::int64_t NextLookChange(const sim::WindowState& state) override {
+        return state.now < changeAt_ ? changeAt_ : kLookNeverChanges;
+    }
+    int paints = 0;
+
+private:
+    std::int64_t changeAt_;
+};
+
+}  // namespace
+
+TEST_F(SimDesktopTest, AnUnchangedFrameIsReusedAndItsFileKeptAsWritten) {
+    auto window = std::make_shared<ChangingWindow>(1000);
+    const auto h = desktop.AddWindow(L"Game", {0, 0, 64, 48}, {0, 0}, window);
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    const auto first = ReadAll("sim_reuse_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    EXPECT_EQ(window->paints, 1);
+    EXPECT_EQ(desktop.ReusedFrameCount(), 1);
+    EXPECT_EQ(desktop.Clipboard()->sequence, 2);
+
+    // Someone else's bytes in the file: the next capture writes the frame again.
+    std::ofstream("sim_reuse_test.bmp", std::ios::binary) << "not a frame";
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    EXPECT_EQ(ReadAll("sim_reuse_test.bmp"), first);
+    EXPECT_EQ(window->paints, 1);
+
+    // Time brings the change, and so does covering the window.
+    platform::Sleep(1000);
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    EXPECT_EQ(window->paints, 2);
+    EXPECT_EQ(desktop.Clipboard()->image.Get(5, 5), Rgb(200, 200, 200));
+    desktop.AddWindow(L"Cover", {10, 10, 20, 20}, {0, 0}, std::make_shared<SolidWindow>(Rgb(1, 1, 1)));
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    EXPECT_EQ(desktop.Clipboard()->image.Get(15, 15), Rgb(1, 1, 1));
+    std::remove("sim_reuse_test.bmp");
+}
+
+// A caller shaped like the bite watch: one capture to confirm, then captures back to back until the
+// frame changes or `giveUpMs` have passed since the confirmation. Returns when it stopped and
+// whether it saw the change.
+std::pair<std::int64_t, bool> Poll(platform::WindowHandle h, std::int64_t giveUpMs) {
+    platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp");
+    const std::int64_t start = platform::Clock();
+    while (platform::Clock() - start < giveUpMs) {
+        platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp");
+        if (Desktop::Get().Clipboard()->image.Get(0, 0) == Rgb(200, 200, 200))
+            return {platform::Clock(), true};
+    }
+    return {platform::Clock(), false};
+}
+
+TEST_F(SimDesktopTest, APollingCallerSkipsAheadToTheChangeOrToWhenItGivesUp) {
+    const struct {
+        std::uint32_t cost;
+        std::int64_t changeAt;
+        std::int64_t stops;
+        bool sees;
+        int captures;
+    } cases[] = {
+        {0, 5000, 5000, true, 4},      // captures that cost nothing see it at once
+        {0, 50000, 17100, false, 4},   // ... or stop just when the caller gives up
+        {7, 5000, 5007, true, 701},    // the first capture at or after the change (at 5000)
+        {7, 50000, 17110, false, 2430},  // the last one before giving up (at 107 + 2428 * 7)
+    };
+    for (const auto& c : cases) {
+        desktop.Reset(1280, 1024);
+        desktop.SetCaptureCost(c.cost);
+        desktop.SetPollingWarp(17000);
+        const auto h = desktop.AddWindow(L"Game", {0, 0, 64, 48}, {0, 0}, std::make_shared<ChangingWindow>(c.changeAt));
+        platform::Sleep(100);
+        const auto [stopped, saw] = Poll(h, 17000);
+        EXPECT_EQ(saw, c.sees) << c.cost << " " << c.changeAt;
+        EXPECT_EQ(stopped, c.stops) << c.cost << " " << c.changeAt;
+        if (c.cost > 0) {
+            EXPECT_EQ(desktop.CaptureCount(), c.captures) << c.cost << " " << c.changeAt;
+        }
+    }
+    std::remove("sim_poll_test.bmp");
+}

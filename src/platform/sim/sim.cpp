@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/frame_file.h"
 #include "platform/rand_state.h"
@@ -71,6 +72,14 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     captureCost_ = 1;
     commands_.clear();
     downloadHandler_ = nullptr;
+    ++activity_;
+    ++layout_;
+    lastFrame_ = {};
+    lastFramePath_.clear();
+    backToBack_ = 0;
+    pollingGivesUpAfter_.reset();
+    backToBackCost_.reset();
+    reusedFrames_ = 0;
     platform::ResetRandForTesting();
 }
 
@@ -101,6 +110,8 @@ WindowHandle Desktop::AddWindow(const std::wstring& title, const Rect& outer, Po
     std::lock_guard lock(mutex_);
     const WindowHandle h = nextHandle_++;
     windows_.push_back({h, title, outer, clientOffset, std::move(content)});
+    ++activity_;
+    ++layout_;
     return h;
 }
 
@@ -108,17 +119,24 @@ void Desktop::RemoveWindow(WindowHandle window) {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const Window& w) { return w.handle == window; });
     if (foreground_ == window) foreground_ = 0;
+    ++activity_;
+    ++layout_;
 }
 
 void Desktop::MoveWindow(WindowHandle window, const Rect& outer) {
     std::lock_guard lock(mutex_);
     if (auto* w = FindWindowLocked(window)) w->outer = outer;
+    ++activity_;
+    ++layout_;
 }
 
 void Desktop::RaiseWindow(WindowHandle window) {
     std::lock_guard lock(mutex_);
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.handle == window; });
     if (it == windows_.end()) return;
+    ++activity_;
+    if (std::next(it) == windows_.end()) return;  // already on top
+    ++layout_;
     Window moved = std::move(*it);
     windows_.erase(it);
     windows_.push_back(std::move(moved));
@@ -148,6 +166,11 @@ std::int64_t Desktop::Now() const {
 
 void Desktop::Advance(std::uint32_t milliseconds) {
     std::lock_guard lock(mutex_);
+    ++activity_;
+    AdvanceLocked(milliseconds);
+}
+
+void Desktop::AdvanceLocked(std::uint32_t milliseconds) {
     now_ += milliseconds;
     // Contents may add or remove windows while reacting; walk a snapshot of handles.
     std::vector<WindowHandle> handles;
@@ -168,16 +191,19 @@ Point Desktop::Pointer() const {
 void Desktop::SetPointerClip(std::optional<Rect> clip) {
     std::lock_guard lock(mutex_);
     pointerClip_ = clip;
+    ++activity_;
 }
 
 void Desktop::SetPointerHook(std::function<Point(Point)> hook) {
     std::lock_guard lock(mutex_);
     pointerHook_ = std::move(hook);
+    ++activity_;
 }
 
 void Desktop::SetPointerReadHook(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     pointerReadHook_ = std::move(hook);
+    ++activity_;
 }
 
 Point Desktop::ConfinePointerLocked(Point p) const {
@@ -193,11 +219,13 @@ Point Desktop::ConfinePointerLocked(Point p) const {
 void Desktop::UserMovePointer(Point p) {
     std::lock_guard lock(mutex_);
     pointer_ = ConfinePointerLocked(p);
+    ++activity_;
 }
 
 void Desktop::SetUserKeyDown(int virtualKey, bool down) {
     std::lock_guard lock(mutex_);
     if (virtualKey >= 0 && virtualKey < 256) keyUser_[virtualKey] = down;
+    ++activity_;
 }
 
 std::vector<InjectedEvent> Desktop::Events() const {
@@ -223,6 +251,24 @@ int Desktop::CaptureCount() const {
 void Desktop::SetCaptureCost(std::uint32_t milliseconds) {
     std::lock_guard lock(mutex_);
     captureCost_ = milliseconds;
+    ++activity_;
+}
+
+void Desktop::SetPollingWarp(std::optional<std::uint32_t> givesUpAfterMs) {
+    std::lock_guard lock(mutex_);
+    pollingGivesUpAfter_ = givesUpAfterMs;
+    ++activity_;
+}
+
+void Desktop::SetBackToBackCaptureCost(std::optional<std::uint32_t> milliseconds) {
+    std::lock_guard lock(mutex_);
+    backToBackCost_ = milliseconds;
+    ++activity_;
+}
+
+int Desktop::ReusedFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return reusedFrames_;
 }
 
 std::vector<std::string> Desktop::Commands() const {
@@ -294,6 +340,8 @@ bool Desktop::SetSize(WindowHandle window, int width, int height) {
     if (!w) return false;
     w->outer.right = w->outer.left + width;
     w->outer.bottom = w->outer.top + height;
+    ++activity_;
+    ++layout_;
     return true;
 }
 
@@ -303,7 +351,9 @@ bool Desktop::BringToForeground(WindowHandle window) {
     e.kind = InjectedEvent::Kind::Foreground;
     e.target = window;
     Record(e);
+    ++activity_;
     if (!FindWindowLocked(window)) return false;
+    if (foreground_ != window) ++layout_;  // a window may draw itself differently in front
     foreground_ = window;
     RaiseWindow(window);
     return true;
@@ -325,6 +375,7 @@ bool Desktop::PlacePointer(int x, int y) {
     Point p = ConfinePointerLocked({x, y});
     if (pointerHook_) p = ConfinePointerLocked(pointerHook_(p));
     pointer_ = p;
+    ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::PointerSet;
     e.pointer = p;
@@ -341,6 +392,7 @@ void Desktop::Record(InjectedEvent e) {
 void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
     std::lock_guard lock(mutex_);
     if (virtualKey < 256) keyInjected_[virtualKey] = !release;
+    ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::Key;
     e.virtualKey = virtualKey;
@@ -359,6 +411,7 @@ void Desktop::InjectMouseButton(std::uint32_t flags, int dx, int dy) {
     if (flags & platform::kMouseLeftUp) keyInjected_[0x01] = false;
     if (flags & platform::kMouseRightDown) keyInjected_[0x02] = true;
     if (flags & platform::kMouseRightUp) keyInjected_[0x02] = false;
+    ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::MouseButton;
     e.flags = flags;
@@ -384,17 +437,107 @@ std::uint32_t Desktop::ScreenPixel(int x, int y) const {
     return ComposeLocked({x, y, x + 1, y + 1}).Get(0, 0);
 }
 
+Desktop::FrameKey Desktop::FrameKeyLocked(WindowHandle window, const Rect& area) const {
+    FrameKey key{window, area, layout_, {}, true};
+    for (const auto& w : windows_) {
+        const Rect& r = w.outer;
+        if (r.Empty() || r.right <= area.left || r.left >= area.right || r.bottom <= area.top || r.top >= area.bottom) {
+            continue;
+        }
+        std::optional<std::uint64_t> look = 0;  // a window without content shows its plain frame
+        if (w.content) look = w.content->LookVersion(StateLocked(w));
+        if (!look) return {};
+        key.looks.emplace_back(w.handle, *look);
+    }
+    return key;
+}
+
+std::int64_t Desktop::NextChangeLocked(const Rect& area) const {
+    std::int64_t next = WindowContent::kLookNeverChanges;
+    for (const auto& w : windows_) {
+        const Rect& r = w.outer;
+        if (!w.content || r.Empty() || r.right <= area.left || r.left >= area.right || r.bottom <= area.top ||
+            r.top >= area.bottom) {
+            continue;
+        }
+        next = std::min(next, w.content->NextLookChange(StateLocked(w)));
+    }
+    return next;
+}
+
+Desktop::Warp Desktop::PollingWarpLocked(const Rect& area, std::uint32_t captureCost) const {
+    const std::int64_t giveUp = backToBackFrom_ + *pollingGivesUpAfter_;
+    const std::int64_t change = NextChangeLocked(area);
+    const std::int64_t cost = captureCost;
+    if (cost == 0) {
+        // Captures that cost nothing see every change at once: straight to it, or to the moment the
+        // caller gives up. A caller that polls on past that would never see time move; let it.
+        const std::int64_t to = std::min(change, giveUp);
+        return {0, to > now_ ? to - now_ : 1};
+    }
+    // The captures the caller would make at now + k * cost: skip to the first one at or after the
+    // change, but never past the last one before it gives up (so it still looks at the clock).
+    const std::int64_t toChange = change == WindowContent::kLookNeverChanges
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : (change - now_ + cost - 1) / cost;
+    const std::int64_t beforeGivingUp = giveUp - 1 >= now_ ? (giveUp - 1 - now_) / cost : 0;
+    const std::int64_t skipped = std::max<std::int64_t>(0, std::min(toChange, beforeGivingUp));
+    return {static_cast<int>(std::min<std::int64_t>(skipped, INT_MAX)), skipped * cost};
+}
+
 void Desktop::Capture(WindowHandle window, const std::wstring& path) {
     std::lock_guard lock(mutex_);
     const auto* w = FindWindowLocked(window);
     if (!w || w->outer.Empty()) return;  // nothing to copy: the file and the clipboard stay as they were
-    // The frame the clipboard gives up lends its storage to the new one.
-    Surface frame = ComposeLocked(w->outer, clipboard_ ? std::move(clipboard_->image) : Surface{});
+    const Rect area = w->outer;
+    if (activity_ == activityAfterCapture_ && captureCount_ > 0 && lastFrame_.window == window) {
+        if (backToBack_++ == 0) backToBackFrom_ = now_;
+    } else {
+        backToBack_ = 0;
+    }
+    const std::uint32_t cost = backToBack_ > 0 && backToBackCost_ ? *backToBackCost_ : captureCost_;
+    FrameKey key = FrameKeyLocked(window, area);
+    // The first capture right after another may still be a different check (a confirmation before
+    // polling starts): only from the third on has the caller looked at this frame as it polls.
+    if (pollingGivesUpAfter_ && !pointerReadHook_ && backToBack_ >= 3 && key.known && key == lastFrame_) {
+        const Warp warp = PollingWarpLocked(area, cost);
+        if (warp.milliseconds > 0) {
+            captureCount_ += warp.captures;
+            clipboardSequence_ += warp.captures;
+            AdvanceLocked(static_cast<std::uint32_t>(warp.milliseconds));
+            key = FrameKeyLocked(window, area);
+        }
+    }
+    const std::string file = NarrowPath(path);
+    if (key.known && clipboard_ && key == lastFrame_) {
+        // The same frame again: nothing to paint, and the file need not be written while it is
+        // still the one written for it.
+        ++reusedFrames_;
+        std::error_code e1, e2;
+        const bool fileUnchanged = file == lastFramePath_ && std::filesystem::file_size(file, e1) == lastFrameSize_ &&
+                                   std::filesystem::last_write_time(file, e2) == lastFrameWritten_ && !e1 && !e2;
+        if (!fileUnchanged) WriteFrameLocked(clipboard_->image, file);
+        clipboard_->sequence = ++clipboardSequence_;
+    } else {
+        // The frame the clipboard gives up lends its storage to the new one.
+        Surface frame = ComposeLocked(area, clipboard_ ? std::move(clipboard_->image) : Surface{});
+        WriteFrameLocked(frame, file);
+        clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};
+    }
     ++captureCount_;
-    WriteBmp32(frame, NarrowPath(path));
-    clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};
+    lastFrame_ = std::move(key);
     // The capture takes time on a real machine; let the simulated windows live through it.
-    if (captureCost_ > 0) Advance(captureCost_);
+    if (cost > 0) AdvanceLocked(cost);
+    activityAfterCapture_ = activity_;
+}
+
+void Desktop::WriteFrameLocked(const Surface& frame, const std::string& file) {
+    lastFramePath_.clear();
+    if (!WriteBmp32(frame, file)) return;
+    std::error_code e1, e2;
+    lastFrameSize_ = std::filesystem::file_size(file, e1);
+    lastFrameWritten_ = std::filesystem::last_write_time(file, e2);
+    if (!e1 && !e2) lastFramePath_ = file;
 }
 
 bool Desktop::Download(const std::wstring& url, const std::wstring& path) {

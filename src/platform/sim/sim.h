@@ -8,7 +8,9 @@
 // Screen pixels use the platform's layout 0x00BBGGRR (see Rgb below).
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +87,16 @@ public:
     virtual void OnMouseButton(std::uint32_t /*flags*/, const WindowState& /*state*/) {}
     // The virtual clock moved forward to state.now.
     virtual void OnTime(const WindowState& /*state*/) {}
+
+    // A number for what Paint would draw now: two equal answers promise identical drawings of a
+    // window of the same size, so the desktop may reuse a frame instead of painting and writing it
+    // again. None (the default) promises nothing, and every capture paints afresh.
+    virtual std::optional<std::uint64_t> LookVersion(const WindowState& /*state*/) { return std::nullopt; }
+    // The first virtual time after state.now at which LookVersion may change if nothing but the
+    // clock moves (no input, the pointer still); kLookNeverChanges when it will not. The default
+    // promises nothing.
+    virtual std::int64_t NextLookChange(const WindowState& state) { return state.now; }
+    static constexpr std::int64_t kLookNeverChanges = INT64_MAX;
 };
 
 struct InjectedEvent {
@@ -145,6 +157,22 @@ public:
     std::optional<ClipboardBitmap> Clipboard() const;
     int CaptureCount() const;
     void SetCaptureCost(std::uint32_t milliseconds);
+    // Lets a caller that polls the window skip ahead in virtual time while nothing it could see
+    // changes, so that long waits cost no real work. It describes the caller: one that, from its
+    // first capture right after another (nothing done in between but reading the clock, the
+    // pointer or a window's place), keeps capturing back to back, and decides the same way for the
+    // same frame until `givesUpAfterMs` have passed since that capture (a bite watch with its wait
+    // time). Once two such captures in a row have shown the same frame, a capture of a frame
+    // that stays the same moves the clock to the first capture the caller would make that shows a
+    // change, or to its last capture before it gives up, as if it had made every capture between
+    // (each counts and costs the capture cost; at cost 0 the clock moves to the change itself).
+    // Off (none) by default, and while a pointer-read hook is set.
+    void SetPollingWarp(std::optional<std::uint32_t> givesUpAfterMs);
+    // What a capture made right after another costs instead of the capture cost (none: the same):
+    // the polling caller of SetPollingWarp does more with each of its frames than a single test.
+    void SetBackToBackCaptureCost(std::optional<std::uint32_t> milliseconds);
+    // Captures whose frame the desktop could reuse (painted and written no more), for benchmarks.
+    int ReusedFrameCount() const;
     std::vector<std::string> Commands() const;
     void SetDownloadHandler(std::function<bool(const std::wstring& url, const std::wstring& path)> handler);
 
@@ -183,6 +211,30 @@ private:
         Point clientOffset;
         std::shared_ptr<WindowContent> content;
     };
+    // Which frame a capture would show: the desktop's own state and every overlapping window's
+    // look. Equal keys mean equal frames; an empty key (a window that cannot tell) matches nothing.
+    struct FrameKey {
+        WindowHandle window = 0;
+        Rect area;
+        std::uint64_t layout = 0;
+        std::vector<std::pair<WindowHandle, std::uint64_t>> looks;
+        bool known = false;
+        friend bool operator==(const FrameKey&, const FrameKey&) = default;
+    };
+    FrameKey FrameKeyLocked(WindowHandle window, const Rect& area) const;
+    // The earliest next look change among the windows that overlap `area`.
+    std::int64_t NextChangeLocked(const Rect& area) const;
+    // Writes a capture's frame file and notes what the file looked like afterwards.
+    void WriteFrameLocked(const Surface& frame, const std::string& file);
+    // Moves the clock forward, letting the windows live through it (no caller activity).
+    void AdvanceLocked(std::uint32_t milliseconds);
+    // How far a capture of a polling caller may skip ahead (see SetPollingWarp): the captures
+    // skipped and the milliseconds they take.
+    struct Warp {
+        int captures = 0;
+        std::int64_t milliseconds = 0;
+    };
+    Warp PollingWarpLocked(const Rect& area, std::uint32_t cost) const;
     const Window* FindWindowLocked(WindowHandle h) const;
     Window* FindWindowLocked(WindowHandle h);
     WindowState StateLocked(const Window& w) const;
@@ -210,6 +262,22 @@ private:
     int clipboardSequence_ = 0;
     int captureCount_ = 0;
     std::uint32_t captureCost_ = 1;
+    // Bumped by everything a caller does to the desktop (not by reads, nor by a capture's own
+    // cost), and, in `layout_`, by whatever moves, adds, removes or restacks windows.
+    std::uint64_t activity_ = 0;
+    std::uint64_t layout_ = 0;
+    // The last capture: its frame's key (the frame itself is the clipboard's), the activity count
+    // right after it, the file written for it and how many captures in a row came back to back.
+    FrameKey lastFrame_;
+    std::uint64_t activityAfterCapture_ = 0;
+    std::filesystem::path lastFramePath_;
+    std::filesystem::file_time_type lastFrameWritten_{};
+    std::uintmax_t lastFrameSize_ = 0;
+    int backToBack_ = 0;             // captures in a row made right after the one before
+    std::int64_t backToBackFrom_ = 0;  // when the first of them began
+    std::optional<std::uint32_t> pollingGivesUpAfter_;
+    std::optional<std::uint32_t> backToBackCost_;
+    int reusedFrames_ = 0;
     std::vector<std::string> commands_;
     std::function<bool(const std::wstring&, const std::wstring&)> downloadHandler_;
 };
