@@ -17,18 +17,6 @@
 
 namespace fishing_bench {
 
-// Median wall time of `runs` calls, in milliseconds.
-inline double MedianMs(int runs, const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 inline long FileSize(const char* path) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f)
@@ -37,6 +25,77 @@ inline long FileSize(const char* path) {
     const long size = std::ftell(f);
     std::fclose(f);
     return size;
+}
+
+// Wall times of `runs` calls, in milliseconds, sorted.
+inline std::vector<double> TimesMs(int runs, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// Median wall time of `runs` calls, in milliseconds.
+inline double MedianMs(int runs, const std::function<void()>& step) {
+    const auto times = TimesMs(runs, step);
+    return times[times.size() / 2];
+}
+
+// One line of a step table: median and 90th percentile of `runs` calls; returns the median.
+inline double PrintStep(const char* name, int runs, const std::function<void()>& step) {
+    const auto times = TimesMs(runs, step);
+    const double median = times[times.size() / 2];
+    std::printf("  %-34s median %7.2f ms   p90 %7.2f ms\n", name, median, times[times.size() * 9 / 10]);
+    return median;
+}
+
+// Writes or reads `bytes` bytes through one file as plainly as the C library allows.
+inline void RawWrite(const char* path, const std::vector<unsigned char>& bytes) {
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+inline void RawRead(const char* path, std::vector<unsigned char>& bytes) {
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+        (void)got;
+        std::fclose(f);
+    }
+}
+
+// The image module's steps of a test and a watch pass, each beside the raw cost of the same bytes,
+// on the frame file the last capture wrote.
+inline void PrintImageSteps(int runs) {
+    SetBMPwarningsOff();
+    BMP frame;
+    const double readFrame = PrintStep("read the frame file", runs, [&] { frame.ReadFromFile(capture::kFrameFile); });
+    PrintStep("mask outside the watched square", runs, [&] { fishing::MaskOutsideSquare(frame, 562, 462, 334, 434); });
+    const double writeMasked =
+        PrintStep("write the masked frame file", runs, [&] { frame.WriteToFile(fishing::kMaskedFrameFile); });
+    BMP masked;
+    const double readMasked =
+        PrintStep("read the masked frame file", runs, [&] { masked.ReadFromFile(fishing::kMaskedFrameFile); });
+    PrintStep("scan for a splash pixel", runs, [&] { (void)fishing::HasSplashPixel(masked, 2); });
+    std::vector<unsigned char> frameBytes(static_cast<size_t>(FileSize(capture::kFrameFile)), 0x5A);
+    std::vector<unsigned char> maskedBytes(static_cast<size_t>(FileSize(fishing::kMaskedFrameFile)), 0x5A);
+    const double rawWriteFrame =
+        PrintStep("raw write, frame file's bytes", runs, [&] { RawWrite("rawCopy.bin", frameBytes); });
+    const double rawReadFrame =
+        PrintStep("raw read, frame file's bytes", runs, [&] { RawRead("rawCopy.bin", frameBytes); });
+    const double rawWriteMasked =
+        PrintStep("raw write, masked file's bytes", runs, [&] { RawWrite("rawCopy.bin", maskedBytes); });
+    const double rawReadMasked =
+        PrintStep("raw read, masked file's bytes", runs, [&] { RawRead("rawCopy.bin", maskedBytes); });
+    std::printf(
+        "  ratios to raw: read frame %.2fx, write masked %.2fx, read masked %.2fx"
+        " (the capture's frame file against the raw write: %.2f ms)\n",
+        readFrame / rawReadFrame, writeMasked / rawWriteMasked, readMasked / rawReadMasked, rawWriteFrame);
+    std::remove("rawCopy.bin");
 }
 
 // Writes and reads back `bytes` bytes through one file, as plainly as the C library allows. The
@@ -57,7 +116,12 @@ inline void RawWriteRead(long bytes, int times) {
     }
 }
 
-inline void PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
+struct CycleCosts {
+    double test = 0;  // one pointer-on-bobber test, median ms
+    double pass = 0;  // one bite-watch pass, median ms
+};
+
+inline CycleCosts PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
     SetBMPwarningsOff();
     const int r = 1, g = 2, b = 3;  // a colour the frame does not show: the test runs in full
     const double test = MedianMs(runs, [&] { fishing::correctFish(hwnd, BMP(), r, g, b, 512, 384); });
@@ -81,6 +145,7 @@ inline void PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) 
     std::printf("  a splash is seen at most %.0f ms after it appears (two passes: it may show just after a capture)\n",
                 2 * pass);
     std::remove("rawCopy.bin");
+    return {test, pass};
 }
 
 }  // namespace fishing_bench

@@ -13,6 +13,8 @@ int main() {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     fishing_bench::PrintCosts("simulated desktop (native)", pond.handle, 101);
+    std::printf("steps (101 runs each):\n");
+    fishing_bench::PrintImageSteps(101);
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);
     return 0;

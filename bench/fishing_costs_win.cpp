@@ -12,6 +12,7 @@
 #include "default_session_host.h"
 #include "fishing/contract.h"
 #include "fishing_costs.h"
+#include "platform/win32/frame_capture_win.h"
 #include "wine_helpers_win.h"
 
 namespace {
@@ -31,6 +32,17 @@ void PrintSession(int casts) {
                 stats["bites"] ? 100.0 * stats["caught"] / stats["bites"] : 0.0, stats["caught"] / hours);
 }
 
+double screenCopyMs = 0;
+
+// Each step of a capture and of the image work after it, median and 90th percentile.
+void PrintSteps(platform::WindowHandle hwnd, int runs) {
+    std::printf("steps (%d runs each):\n", runs);
+    screenCopyMs = fishing_bench::PrintStep("screen copy", runs, [&] { win::CopyWindowToFrame(hwnd); });
+    fishing_bench::PrintStep("frame file written", runs, [&] { win::WriteFrameFile(capture::kFrameFileWide); });
+    fishing_bench::PrintStep("frame offered on the clipboard", runs, [&] { win::OfferFrameOnClipboard(); });
+    fishing_bench::PrintImageSteps(runs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,8 +60,12 @@ int main(int argc, char** argv) {
         fishing::ResizeGameWindow(hwnd);
         fishing::FocusGameWindow(hwnd);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        fishing_bench::PrintCosts("Windows (Wine)", hwnd, 31);
-        if (casts > 0) PrintSession(casts);
+        const auto costs = fishing_bench::PrintCosts("Windows (Wine)", hwnd, 31);
+        PrintSteps(hwnd, 101);
+        std::printf("  test / screen copy %.2fx, pass / screen copy %.2fx (aim: at most 1.5x)\n",
+                    costs.test / screenCopyMs, costs.pass / screenCopyMs);
+        if (casts > 0)
+            PrintSession(casts);
     } else {
         std::printf("pond.exe never showed its window\n");
     }

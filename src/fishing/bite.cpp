@@ -52,30 +52,22 @@ void grabFish(platform::WindowHandle hwnd,
     }
 }
 
-void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
-    screenshot(hwnd);
-    image.ReadFromFile(capture::kFrameFile);
-    // Only pixels that exist are blackened; a full 1024 x 768 frame has them all.
+void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom) {
+    // Only pixels that exist are blackened; a full 1024 x 768 frame has them all. Columns are the
+    // image's storage order, so the walk goes column by column.
     const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
     const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
     const RGBApixel black{0, 0, 0, 0};
     for (int i = 0; i <= lastColumn; ++i) {
+        const bool columnInside = i >= left && i <= right;
         for (int j = 0; j <= lastRow; ++j) {
-            if (i < left || j < top || i > right || j > bottom)
+            if (!columnInside || j < top || j > bottom)
                 image.SetPixel(i, j, black);
         }
     }
-    image.WriteToFile(kMaskedFrameFile);
 }
 
-bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
-    if (std::FILE* probe = std::fopen(kMaskedFrameFile, "rb")) {
-        std::fclose(probe);
-    } else {
-        return false;
-    }
-    BMP image;
-    image.ReadFromFile(kMaskedFrameFile);
+bool HasSplashPixel(const BMP& image, int mode) {
     // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
     // the watched range decide the answer alone (and no out-of-range warnings are written).
     const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
@@ -88,6 +80,24 @@ bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
         }
     }
     return false;
+}
+
+void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
+    screenshot(hwnd);
+    image.ReadFromFile(capture::kFrameFile);
+    MaskOutsideSquare(image, right, left, top, bottom);
+    image.WriteToFile(kMaskedFrameFile);
+}
+
+bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
+    if (std::FILE* probe = std::fopen(kMaskedFrameFile, "rb")) {
+        std::fclose(probe);
+    } else {
+        return false;
+    }
+    BMP image;
+    image.ReadFromFile(kMaskedFrameFile);
+    return HasSplashPixel(image, mode);
 }
 
 }  // namespace fishing

@@ -31,6 +31,12 @@ void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int
 // in columns 0..1022, rows 0..766. False when the file cannot be opened. `hwnd` is not used.
 bool checkForSplash(platform::WindowHandle hwnd, int mode);
 
+// The steps of the two above: blackens every existing pixel of columns 0..1022 and rows 0..766
+// outside columns left..right and rows top..bottom; and tells whether columns 0..1022, rows 0..766
+// hold a splash pixel of `mode`.
+void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom);
+bool HasSplashPixel(const BMP& image, int mode);
+
 // The splash thresholds of one pixel.
 bool IsSplashPixel(int red, int green, int blue, int mode);
 

@@ -24,9 +24,8 @@ public:
         return *store;
     }
 
-    // Copies the screen area into the kept frame and writes the frame file. False when nothing
-    // was copied.
-    bool CaptureAndWrite(const RECT& area, const std::wstring& path) {
+    // Copies the screen area into the kept frame. False when nothing was copied.
+    bool Copy(const RECT& area) {
         const int width = area.right - area.left, height = area.bottom - area.top;
         if (width <= 0 || height <= 0) return false;
         std::lock_guard lock(mutex_);
@@ -38,9 +37,23 @@ public:
             SelectGuard select(memory.get(), frame_.get());
             if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return false;
         }
-        GdiFlush();  // the bits are read directly below
-        WriteFile(path);
+        GdiFlush();  // the bits are read directly from now on
         return true;
+    }
+
+    // Header and pixel array of the kept frame in two writes; a file that cannot be opened stays
+    // as it is.
+    void Write(const std::wstring& path) {
+        std::lock_guard lock(mutex_);
+        if (!frame_) return;
+        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        if (!file) return;
+        const auto header = platform::FrameFileHeader(width_, height_);
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr)) return;
+        const DWORD pixelBytes = static_cast<DWORD>(width_) * static_cast<DWORD>(height_) * 4;
+        ::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr);
     }
 
     // A bitmap compatible with the screen holding the last frame, for the clipboard (which then
@@ -84,18 +97,6 @@ private:
         width_ = width;
         height_ = height;
         return true;
-    }
-
-    // Header and pixel array in two writes; a file that cannot be opened stays as it is.
-    void WriteFile(const std::wstring& path) const {
-        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-        if (!file) return;
-        const auto header = platform::FrameFileHeader(width_, height_);
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr)) return;
-        const DWORD pixelBytes = static_cast<DWORD>(width_) * static_cast<DWORD>(height_) * 4;
-        ::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr);
     }
 
     std::mutex mutex_;
@@ -175,8 +176,17 @@ HWND ClipboardWindow() {
     return window;
 }
 
-// Replaces the clipboard's content by the last frame: promised when the clipboard window exists,
-// handed over at once otherwise.
+}  // namespace
+
+bool CopyWindowToFrame(platform::WindowHandle window) {
+    RECT area{};
+    return GetWindowRect(ToHwnd(window), &area) && FrameStore::Get().Copy(area);
+}
+
+void WriteFrameFile(const std::wstring& path) {
+    FrameStore::Get().Write(path);
+}
+
 void OfferFrameOnClipboard() {
     const HWND owner = ClipboardWindow();
     ClipboardSession clipboard(owner);
@@ -189,12 +199,10 @@ void OfferFrameOnClipboard() {
     }
 }
 
-}  // namespace
-
 void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path) {
-    RECT area{};
-    if (!GetWindowRect(ToHwnd(window), &area)) return;
-    if (FrameStore::Get().CaptureAndWrite(area, path)) OfferFrameOnClipboard();
+    if (!CopyWindowToFrame(window)) return;
+    WriteFrameFile(path);
+    OfferFrameOnClipboard();
 }
 
 void SettleClipboard() {

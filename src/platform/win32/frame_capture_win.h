@@ -19,6 +19,14 @@ namespace win {
 // they were, a file that cannot be written stays as it is.
 void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path);
 
+// The capture's three steps, which the call above makes in this order (apart for measuring them):
+// copy the screen under the window into the kept frame (false when nothing was copied), write the
+// kept frame to a file, and put it on the clipboard (promised when Quorvel's clipboard window
+// exists, handed over at once otherwise).
+bool CopyWindowToFrame(platform::WindowHandle window);
+void WriteFrameFile(const std::wstring& path);
+void OfferFrameOnClipboard();
+
 // Puts the frame that the clipboard was promised on it for real, so that it stays there when the
 // process ends (a promise dies with its owner). Does nothing when another program has put
 // something on the clipboard since.
