@@ -2,18 +2,22 @@
 # Fuzzes the BMP reader.
 #
 #   scripts/fuzz-bmp.sh [seconds]      (default 60)
+#   scripts/fuzz-bmp.sh --build-only   (builds the fuzz target and stops; scripts/fuzz-bmp-long.sh uses it)
 #
 # Builds the fuzz target with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in
 # build/fuzz (its own small CMake project, tests/bmp/fuzz), then runs two steps:
-#   1. replay: every file of the BMP test corpus (tests/fixtures/bmpsuite) and of tests/fixtures/bmp-regressions;
-#   2. fuzz:   libFuzzer for the given number of seconds, starting from the same files.
+#   1. replay: every file of the kept fuzz corpus (tests/fixtures/bmp-fuzz-corpus), of the BMP test corpus
+#      (tests/fixtures/bmpsuite) and of tests/fixtures/bmp-regressions;
+#   2. fuzz:   libFuzzer on one core for the given number of seconds, starting from the same files.
 # An input that crashes is kept in tests/fixtures/bmp-regressions/ so that it is replayed from then on.
 # Exits 0 only when nothing crashed; the last line is "fuzz: N passed, N failed" (N counts the steps).
+# Long runs on every core: scripts/fuzz-bmp-long.sh.
 # Needs: clang, libclang-rt-14-dev, cmake.
 set -u
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
+fuzz_corpus="$root/tests/fixtures/bmp-fuzz-corpus"
 suite="$root/tests/fixtures/bmpsuite"
 regressions="$root/tests/fixtures/bmp-regressions"
 passed=0
@@ -33,24 +37,18 @@ if ! { cmake -S "$root/tests/bmp/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ 
     failed=2
     finish
 fi
+[ "$seconds" = "--build-only" ] && exit 0
 mkdir -p "$regressions"
 inputs=("$regressions")
-if [ -d "$suite" ]; then
-    inputs+=("$suite")
-else
-    echo "fuzz-bmp: no test corpus at $suite; starting from the regression inputs only"
-fi
+for folder in "$fuzz_corpus" "$suite"; do
+    if [ -d "$folder" ]; then
+        inputs+=("$folder")
+    else
+        echo "fuzz-bmp: no inputs at $folder; going on without them"
+    fi
+done
 
-# Each input goes through a file; keep those in memory when possible. The module's diagnostic lines go to
-# standard output and are not wanted here.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    scratch=$(mktemp -d /dev/shm/quorvel-bmp-fuzz.XXXXXX)
-else
-    scratch=$(mktemp -d)
-fi
-trap 'rm -rf "$scratch"' EXIT
-export TMPDIR="$scratch"
-
+# The module's diagnostic lines go to standard output and are not wanted here.
 echo "fuzz-bmp: replaying ${inputs[*]}"
 if "$build/bmp_read_replay" "${inputs[@]}" 2>&1 >/dev/null; then
     passed=$((passed + 1))
@@ -68,7 +66,7 @@ echo "fuzz-bmp: fuzzing for $seconds s"
 "$build/bmp_read_fuzzer" "$corpus" "${inputs[@]}" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" 2>"$build/fuzz.log"
 status=$?
-grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)" "$build/fuzz.log"
+grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)" "$build/fuzz.log"
 kept=0
 # Crashes, leaks, time-outs and out-of-memory inputs are kept; slow units are only a note from libFuzzer.
 for found in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do

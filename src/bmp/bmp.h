@@ -104,7 +104,13 @@ class BMP {
     bool Write32bitRow(std::uint8_t* Buffer, int BufferSize, int Row) const;
 
     // No image holds more pixels than this: a header may claim any size, and a screen never needs more.
+    // The fuzz build sets a far smaller limit (QUORVEL_BMP_MAX_PIXELS): otherwise most of its inputs would
+    // claim huge images and the fuzzer would spend its time allocating grids instead of exploring the reader.
+#ifdef QUORVEL_BMP_MAX_PIXELS
+    static constexpr std::int64_t MaxPixels = QUORVEL_BMP_MAX_PIXELS;
+#else
     static constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
+#endif
 
   private:
     enum class GridResult { Ok, TooLarge, NoMemory };

@@ -25,8 +25,13 @@ namespace {
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
-// Pixel data moves through one buffer of whole rows of about this size.
+// Pixel data moves through one buffer of whole rows of about this size. The fuzz build makes it small
+// (QUORVEL_BMP_BLOCK_BYTES), so that the small images its pixel limit allows still span several blocks.
+#ifdef QUORVEL_BMP_BLOCK_BYTES
+constexpr std::size_t kBlockBytes = QUORVEL_BMP_BLOCK_BYTES;
+#else
 constexpr std::size_t kBlockBytes = 256 * 1024;
+#endif
 
 struct FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }

@@ -1,59 +1,84 @@
-// Fuzz target for the BMP reader. Any byte string is written to a file and read; whatever reads must also
-// write and read back at the same size and depth. libFuzzer drives it (bmp_read_fuzzer), and the same entry
-// point runs over folders of files as a plain program (bmp_read_replay, see replay_main.cpp).
+// Fuzz target for the BMP reader. Any byte string is read as a file; whatever reads must also write and read
+// back at the same size and depth. libFuzzer drives it (bmp_read_fuzzer), and the same entry point runs over
+// folders of files as a plain program (bmp_read_replay, see replay_main.cpp).
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bmp/bmp.h"
 
 namespace {
 
-std::string ScratchPath(const char* role) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp && *tmp ? tmp : "/tmp";
-    return folder + "/quorvel-bmp-fuzz-" + std::to_string(getpid()) + "-" + role + ".bmp";
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bmp fuzz: %s\n", what);
+    std::abort();
 }
-
-// Writing back is slow for the largest images the reader accepts; the reading is what is fuzzed.
-constexpr std::int64_t kRoundTripPixels = std::int64_t{1} << 20;
 
 void Check(bool condition, const char* what) {
     if (!condition) {
-        std::fprintf(stderr, "bmp fuzz: %s\n", what);
-        std::abort();
+        Fail(what);
     }
 }
 
+// A file that lives in memory and is reused for every input. The reader only takes a file name, and making
+// a fresh file in a file system for each input would cost more than most reads. Opened by name through
+// /proc/self/fd, it behaves as an ordinary file to fopen, for reading and for writing alike.
+class MemoryFile {
+  public:
+    explicit MemoryFile(const char* name) : fd_(memfd_create(name, 0)) {
+        if (fd_ < 0) {
+            Fail("no in-memory file (memfd_create failed)");
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+
+    void Fill(const std::uint8_t* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            Check(n > 0, "could not fill the in-memory file");
+            done += static_cast<std::size_t>(n);
+        }
+        Check(ftruncate(fd_, static_cast<off_t>(size)) == 0, "could not cut the in-memory file to size");
+    }
+
+    const char* Path() const { return path_.c_str(); }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string input = ScratchPath("in");
-    static const std::string output = ScratchPath("out");
+// Freed memory waits in AddressSanitizer's quarantine before it is used again. An input frees at most a few
+// MiB, so 32 MiB still catches any use after free within it, and the default 256 MiB only made every input
+// touch fresh pages (page faults took a fifth of the time).
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
 
-    std::FILE* fp = std::fopen(input.c_str(), "wb");
-    if (fp == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, fp);
-    std::fclose(fp);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static MemoryFile input("bmp-fuzz-input");
+    static MemoryFile output("bmp-fuzz-output");
+    input.Fill(data, size);
 
     BMP image;
-    const bool read = image.ReadFromFile(input.c_str());
+    const bool read = image.ReadFromFile(input.Path());
     const std::int64_t pixels = std::int64_t{image.TellWidth()} * image.TellHeight();
     Check(image.TellWidth() >= 1 && image.TellHeight() >= 1 && pixels <= BMP::MaxPixels, "image size out of bounds");
     // Clamped reads at the corners and beyond must stay inside the grid.
     image.GetPixel(-1, -1);
     image.GetPixel(image.TellWidth(), image.TellHeight());
 
-    if (read && pixels <= kRoundTripPixels) {
-        Check(image.WriteToFile(output.c_str()), "could not write back what was read");
+    if (read) {
+        Check(image.WriteToFile(output.Path()), "could not write back what was read");
         BMP back;
-        Check(back.ReadFromFile(output.c_str()), "could not read back what was written");
+        Check(back.ReadFromFile(output.Path()), "could not read back what was written");
         Check(back.TellWidth() == image.TellWidth() && back.TellHeight() == image.TellHeight() &&
                   back.TellBitDepth() == image.TellBitDepth(),
               "read back at another size or depth");
