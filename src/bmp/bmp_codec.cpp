@@ -265,7 +265,12 @@ ClosestColorFinder::ClosestColorFinder(const std::vector<RGBApixel>& table)
     table_.reserve(table.size());
     for (std::size_t n = 0; n < table.size() && n < 256; ++n) {
         table_.push_back(Entry{table[n].Red, table[n].Green, table[n].Blue, static_cast<std::int32_t>(n)});
+        exact_.emplace_back(Key(table[n].Red, table[n].Green, table[n].Blue), static_cast<std::uint8_t>(n));
     }
+    // Stable, so that the first of equal colours is the lowest index, which a tie gives.
+    std::stable_sort(exact_.begin(), exact_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    exact_.erase(std::unique(exact_.begin(), exact_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 exact_.end());
 }
 
 // A cell keeps every entry that can be nearest to some colour inside it: an entry whose smallest possible
@@ -323,6 +328,12 @@ void ClosestColorFinder::BuildCell(int cell) {
 std::uint8_t ClosestColorFinder::Search(int red, int green, int blue) {
     if (table_.empty()) {
         return 0;
+    }
+    const std::uint32_t key = Key(red, green, blue);
+    const auto exact = std::lower_bound(exact_.begin(), exact_.end(), key,
+                                        [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+    if (exact != exact_.end() && exact->first == key) {
+        return exact->second;
     }
     const int cell =
         (((red >> kCellBits) * kCellsPerAxis) + (green >> kCellBits)) * kCellsPerAxis + (blue >> kCellBits);

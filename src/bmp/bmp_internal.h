@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bmp/bmp.h"
@@ -60,7 +61,7 @@ class ClosestColorFinder {
     explicit ClosestColorFinder(const std::vector<RGBApixel>& table);
 
     std::uint8_t Find(RGBApixel c) {
-        const std::uint32_t key = (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
+        const std::uint32_t key = Key(c.Red, c.Green, c.Blue);
         if (key != lastKey_) {
             lastKey_ = key;
             lastIndex_ = Search(c.Red, c.Green, c.Blue);
@@ -69,6 +70,11 @@ class ClosestColorFinder {
     }
 
   private:
+    static std::uint32_t Key(int red, int green, int blue) {
+        return (static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8) |
+               static_cast<std::uint32_t>(blue);
+    }
+
     static constexpr int kCellBits = 4;  // 16 levels per channel in a cell
     static constexpr int kCellsPerAxis = 256 >> kCellBits;
 
@@ -84,6 +90,9 @@ class ClosestColorFinder {
     void BuildCell(int cell);
 
     std::vector<Entry> table_;
+    // The table's own colours as sorted keys, each with the lowest index that holds it: an image read from an
+    // indexed file has only such colours, and an exact match needs no cell.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> exact_;
     std::vector<CellSpan> cells_;
     // Candidates of every built cell, each cell's run sorted by its smallest possible distance.
     std::vector<Entry> candidates_;

@@ -495,6 +495,12 @@ TEST_F(BmpFile, IndexedFilesHoldThePlainSearchResult) {
                     image.SetColor(n, Pixel(v & 255, (v >> 8) & 255, (v >> 16) & 255));
                 }
                 image.SetColor(image.TellNumberOfColors() - 1, image.GetColor(0));
+                // Some pixels hold table colours exactly, the repeated one included (its lowest index wins).
+                for (int j = 0; j < 41; ++j) {
+                    for (int i = (j % 3); i < 97; i += 3) {
+                        image.SetPixel(i, j, image.GetColor((i * 7 + j) % image.TellNumberOfColors()));
+                    }
+                }
             } else if (table == 2) {
                 // Entries on a coarse grid, so that many pixels sit halfway between two of them.
                 for (int n = 0; n < image.TellNumberOfColors(); ++n) {
