@@ -1,6 +1,7 @@
 // BMP writing and reading, ours beside stb_image(_write), OpenCV and the raw file I/O of the same number of
 // bytes (the floor), for 1024 x 768 images at 24 and 32 bits; and depth-8 writing beside the plain
-// nearest-colour search. Prints every median and our ratio to each peer.
+// nearest-colour search. Prints every median, our ratio to each peer, and the aims: writes at most 1.5 times
+// the raw write, reads faster than OpenCV. First checks that every file we write holds the plain writer's bytes.
 #include <benchmark/benchmark.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -81,6 +82,7 @@ Fixture& Data() {
             const int channels = depths[k] / 8;
             d.image[k] = photo;
             d.image[k].SetBitDepth(depths[k]);
+            d.image[k].SetDPI(96, 96);  // 3779 pixels per metre, which the plain writer writes too
             d.interleaved[k].resize(static_cast<std::size_t>(kWidth) * kHeight * channels);
             d.mat[k] = cv::Mat(kHeight, kWidth, channels == 3 ? CV_8UC3 : CV_8UC4);
             for (int j = 0; j < kHeight; ++j) {
@@ -101,7 +103,7 @@ Fixture& Data() {
         }
         d.indexed = photo;
         d.indexed.SetBitDepth(8);
-        d.indexed.SetDPI(96, 96);  // 3779 pixels per metre, which the plain writer below writes too
+        d.indexed.SetDPI(96, 96);
         return d;
     }();
     return f;
@@ -204,28 +206,32 @@ void Read_Raw(benchmark::State& state) {
     }
 }
 
-// Depth 8 the plain way: the whole linear nearest-colour search for every pixel, one row at a time.
-bool WriteIndexedPlainly(const BMP& image, const char* path) {
+// Our files the plain way, as a check of the bytes: header, colour table at depth 8, then each row from the
+// bottom, pixel by pixel through GetPixel, at depth 8 with the whole linear nearest-colour search per pixel.
+// Depths 8, 24 and 32; the image's resolution must be 96 dpi (3779 pixels per metre).
+bool WritePlainly(const BMP& image, const char* path) {
     const int width = image.TellWidth();
     const int height = image.TellHeight();
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4 * 4;
-    std::vector<std::uint8_t> head(54 + 1024, 0);
+    const int depth = image.TellBitDepth();
+    const std::size_t tableBytes = depth == 8 ? 1024 : 0;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * (depth / 8) + 3) / 4 * 4;
+    std::vector<std::uint8_t> head(54 + tableBytes, 0);
     const auto put32 = [&head](std::size_t at, std::uint32_t v) {
         for (int b = 0; b < 4; ++b)
             head[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
     };
     head[0] = 'B', head[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(54 + 1024 + rowBytes * height));
-    put32(10, 54 + 1024);
+    put32(2, static_cast<std::uint32_t>(54 + tableBytes + rowBytes * height));
+    put32(10, static_cast<std::uint32_t>(54 + tableBytes));
     put32(14, 40);
     put32(18, static_cast<std::uint32_t>(width));
     put32(22, static_cast<std::uint32_t>(height));
-    head[26] = 1, head[28] = 8;
+    head[26] = 1, head[28] = static_cast<std::uint8_t>(depth);
     put32(34, static_cast<std::uint32_t>(rowBytes * height));
     put32(38, 3779);  // 96 dpi, as set on the image
     put32(42, 3779);
-    for (int n = 0; n < 256; ++n) {
-        const RGBApixel c = image.GetColor(n);
+    for (std::size_t n = 0; n < tableBytes / 4; ++n) {
+        const RGBApixel c = image.GetColor(static_cast<int>(n));
         std::memcpy(&head[54 + 4 * n], &c, 4);
     }
     std::FILE* fp = std::fopen(path, "wb");
@@ -234,8 +240,17 @@ bool WriteIndexedPlainly(const BMP& image, const char* path) {
     std::fwrite(head.data(), 1, head.size(), fp);
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (int j = height - 1; j >= 0; --j) {
-        for (int i = 0; i < width; ++i)
-            row[i] = image.FindClosestColor(image.GetPixel(i, j));
+        for (int i = 0; i < width; ++i) {
+            const RGBApixel p = image.GetPixel(i, j);
+            if (depth == 8) {
+                row[i] = image.FindClosestColor(p);
+            } else {
+                std::uint8_t* out = &row[static_cast<std::size_t>(i) * (depth / 8)];
+                out[0] = p.Blue, out[1] = p.Green, out[2] = p.Red;
+                if (depth == 32)
+                    out[3] = p.Alpha;
+            }
+        }
         std::fwrite(row.data(), 1, row.size(), fp);
     }
     return std::fclose(fp) == 0;
@@ -252,7 +267,7 @@ void Write8_Ours(benchmark::State& state) {
 void Write8_Plain(benchmark::State& state) {
     const std::string path = Scratch("write8-plain.bmp");
     for (auto _ : state) {
-        if (!WriteIndexedPlainly(Data().indexed, path.c_str()))
+        if (!WritePlainly(Data().indexed, path.c_str()))
             state.SkipWithError("write failed");
     }
 }
@@ -306,14 +321,18 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 
-    // Depth 8 must give exactly the plain search's bytes before its speed means anything.
-    const std::string ours = Scratch("check8-ours.bmp");
-    const std::string plain = Scratch("check8-plain.bmp");
-    Data().indexed.WriteToFile(ours.c_str());
-    WriteIndexedPlainly(Data().indexed, plain.c_str());
-    const bool identical = SameFileBytes(ours, plain);
-    std::printf("depth 8: our file and the plain search's file are %s\n", identical ? "identical" : "DIFFERENT");
-
+    // Every file must hold exactly the plain writer's bytes before its speed means anything.
+    bool identical = true;
+    const std::string plain = Scratch("check-plain.bmp");
+    for (const BMP* image : {&Data().image[0], &Data().image[1], &Data().indexed}) {
+        const std::string ours = Scratch("check-ours.bmp");
+        image->WriteToFile(ours.c_str());
+        WritePlainly(*image, plain.c_str());
+        const bool same = SameFileBytes(ours, plain);
+        std::printf("depth %d: our file and the plain writer's file are %s\n", image->TellBitDepth(),
+                    same ? "identical" : "DIFFERENT");
+        identical = identical && same;
+    }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -335,9 +354,19 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
     }
+    std::printf(
+        "\nAims, in this run: every write at most 1.5 times the raw write of the same bytes (one fwrite),\n"
+        "every read faster than OpenCV's imread\n");
+    for (const char* depth : {"24", "32"}) {
+        const double write = get(std::string("Write_Ours/") + depth) / get(std::string("Write_Raw/") + depth);
+        const double read = get(std::string("Read_Ours/") + depth) / get(std::string("Read_OpenCV/") + depth);
+        std::printf("%s-bit: write / raw write %5.2f (%s) | read / OpenCV read %5.2f (%s)\n", depth, write,
+                    write <= 1.5 ? "met" : "NOT met", read, read < 1.0 ? "met" : "NOT met");
+    }
     const double our8 = get("Write8_Ours");
     const double plain8 = get("Write8_Plain");
-    std::printf("Write 8-bit: ours %7.3f | plain search %9.3f, %.1fx faster; bytes %s\n", our8, plain8,
-                our8 > 0 ? plain8 / our8 : 0.0, identical ? "identical" : "DIFFERENT");
+    std::printf("Write 8-bit: ours %7.3f | plain search %9.3f, %.1fx faster\n", our8, plain8,
+                our8 > 0 ? plain8 / our8 : 0.0);
+    std::printf("Files: %s\n", identical ? "every file identical to the plain writer's" : "SOME FILES DIFFER");
     return identical ? 0 : 1;
 }

@@ -40,9 +40,14 @@ Pixel* BlockColumn(Pixel* pixels, int height, int i, int bottomRow) {
 }
 
 // The true-colour depths are transposed in bands of a few rows: for each column, the band's pixels lie next
-// to each other in the grid, and the band's rows stay in the first-level cache while the columns go by. More
-// rows per band would make the row stride (often a multiple of 1 KiB) evict its own lines.
-constexpr int kBandRows = 8;
+// to each other in the grid, and the band's rows stay in the first-level cache while the columns go by.
+// Sixteen rows make each column's part of a band a whole cache line, fetched from the grid once instead of
+// twice. But the band's rows must spread over the first-level cache's 64 sets: with a row stride that is a
+// multiple of 2 KiB (a 1024-pixel row at 32 bits is 4 KiB), sixteen rows share one or two sets and evict each
+// other, and eight rows are the most that fit.
+int BandRows(std::size_t stride) {
+    return stride % 2048 == 0 ? 8 : 16;
+}
 // Each column lies in another page of the grid, where the hardware does not look ahead on its own, so the
 // band's pixels a few columns ahead are asked for early.
 constexpr int kColumnsAhead = 8;
@@ -71,8 +76,9 @@ void EncodeBanded(std::uint8_t* dst,
                   ConstGridView grid,
                   int bottomRow,
                   StorePixel store) {
-    for (int r0 = 0; r0 < rows; r0 += kBandRows) {
-        const int bandRows = std::min(kBandRows, rows - r0);
+    const int fullBand = BandRows(stride);
+    for (int r0 = 0; r0 < rows; r0 += fullBand) {
+        const int bandRows = std::min(fullBand, rows - r0);
         const int bandBottom = bottomRow - r0;
         std::uint8_t* band = dst + static_cast<std::size_t>(r0) * stride;
         for (int i = 0; i < grid.width; ++i) {
@@ -96,8 +102,9 @@ void EncodeBanded(std::uint8_t* dst,
 
 template <int BytesPerPixel, typename LoadPixel>
 void DecodeBanded(const std::uint8_t* src, std::size_t stride, int rows, GridView grid, int bottomRow, LoadPixel load) {
-    for (int r0 = 0; r0 < rows; r0 += kBandRows) {
-        const int bandRows = std::min(kBandRows, rows - r0);
+    const int fullBand = BandRows(stride);
+    for (int r0 = 0; r0 < rows; r0 += fullBand) {
+        const int bandRows = std::min(fullBand, rows - r0);
         const int bandBottom = bottomRow - r0;
         const std::uint8_t* band = src + static_cast<std::size_t>(r0) * stride;
         for (int i = 0; i < grid.width; ++i) {
@@ -269,8 +276,9 @@ ClosestColorFinder::ClosestColorFinder(const std::vector<RGBApixel>& table)
     }
     // Stable, so that the first of equal colours is the lowest index, which a tie gives.
     std::stable_sort(exact_.begin(), exact_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    exact_.erase(std::unique(exact_.begin(), exact_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 exact_.end());
+    exact_.erase(
+        std::unique(exact_.begin(), exact_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        exact_.end());
 }
 
 // A cell keeps every entry that can be nearest to some colour inside it: an entry whose smallest possible

@@ -15,6 +15,7 @@ namespace {
 
 const std::string kSuite = QUORVEL_BMPSUITE_DIR;
 const std::string kRegressions = QUORVEL_SOURCE_DIR "/tests/fixtures/bmp-regressions";
+const std::string kFuzzCorpus = QUORVEL_SOURCE_DIR "/tests/fixtures/bmp-fuzz-corpus";
 const std::string kImageMagick = "/usr/bin/convert-im6.q16";
 
 // Every pixel of the file as ImageMagick decodes it: 16-bit red, green and blue, rows from the top.
@@ -210,19 +211,22 @@ TEST_F(BmpSuite, OtherFilesAreRefusedWithTheirMessageOrReadHarmlessly) {
     EXPECT_NE(out.find("BMP Error: Could not read proper amount of data."), std::string::npos);
 }
 
-// Inputs that once broke the reader, kept by the fuzzing script; any outcome but a crash is fine.
-TEST_F(BmpSuite, RegressionInputsReadWithoutHarm) {
-    if (!std::filesystem::is_directory(kRegressions)) {
-        GTEST_SKIP() << "no regression inputs kept yet";
-    }
+// Inputs that once broke the reader, and the fuzzer's kept corpus (found under the fuzz build's small pixel
+// limit), read here under the users' limit; any outcome but a crash is fine.
+TEST_F(BmpSuite, RegressionAndFuzzCorpusInputsReadWithoutHarm) {
     QuietDiagnostics quiet;
-    for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
-        if (!entry.is_regular_file()) {
+    for (const std::string& folder : {kRegressions, kFuzzCorpus}) {
+        if (!std::filesystem::is_directory(folder)) {
             continue;
         }
-        BMP image;
-        image.ReadFromFile(entry.path().string().c_str());
-        EXPECT_LE(std::int64_t{image.TellWidth()} * image.TellHeight(), BMP::MaxPixels) << entry.path();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            BMP image;
+            image.ReadFromFile(entry.path().string().c_str());
+            EXPECT_LE(std::int64_t{image.TellWidth()} * image.TellHeight(), BMP::MaxPixels) << entry.path();
+        }
     }
 }
 
