@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/key_watch_win.h"
 #include "app/menu_strip_win.h"
 #include "capture/scan_area_win.h"
 #include "fishing/contract.h"
@@ -491,13 +490,14 @@ void Form1::backgroundWorker1_DoWork() {
 void Form1::backgroundWorker2_DoWork() {
     const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
     const auto press = [this](HWND button) { Invoke([this, button] { PressButton(button); }); };
-    // Passes come about every millisecond while a hotkey is held and for a short while after the
-    // keyboard hook reports a press; otherwise the poller waits for the hook, and looks anyway
-    // every few dozen milliseconds, so that it never takes a core from the game it serves.
+    // Passes come about every millisecond while a hotkey is held and for a short while after one
+    // was seen; otherwise every few milliseconds, so that the poller never takes a core from the
+    // game it serves. The keys are read only through the asynchronous key state: a low-level
+    // keyboard hook would sit in the path of every key the user types into the game, each one
+    // waiting for this process to answer.
     constexpr int kCloseWatchPasses = 100;
-    constexpr DWORD kIdleWaitMs = 40;
-    static app::KeyWatch hotkeys{VK_F2, VK_F3, VK_F4, VK_F5};
-    int closeWatch = kCloseWatchPasses;
+    constexpr DWORD kIdlePassMs = 15;
+    int closeWatch = 0;
     for (;;) {
         if (down(VK_F2)) {
             press(Start);
@@ -513,8 +513,8 @@ void Form1::backgroundWorker2_DoWork() {
         if (closeWatch > 0) {
             --closeWatch;
             Sleep(1);
-        } else if (hotkeys.Wait(kIdleWaitMs)) {
-            closeWatch = kCloseWatchPasses;
+        } else {
+            Sleep(kIdlePassMs);
         }
     }
 }

@@ -332,8 +332,22 @@ void TypeKeys(const std::wstring& text) {
 }
 
 bool HoldKeyUntil(WORD virtualKey, const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    // A held key repeats its key-down as a keyboard's typematic repeat does (after half a second,
+    // then about 30 times a second). It matters: a key-down that arrives while no window has the
+    // focus, as between two activations, may be dropped (Wine drops it), and only a repeat then
+    // shows the key as down.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    auto nextRepeat = std::chrono::steady_clock::now() + 500ms;
     KeyDown(virtualKey);
-    const bool held = WaitFor(condition, deadline);
+    bool held = false;
+    while (!(held = condition()) && std::chrono::steady_clock::now() < end) {
+        PumpMessages();
+        std::this_thread::sleep_for(5ms);
+        if (std::chrono::steady_clock::now() >= nextRepeat) {
+            KeyDown(virtualKey);
+            nextRepeat = std::chrono::steady_clock::now() + 33ms;
+        }
+    }
     KeyUp(virtualKey);
     return held;
 }

@@ -240,7 +240,7 @@ TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutTheGameWindow) {
     // The position is blank too: the first failing check wins.
     EXPECT_EQ(RefusalOfStart(), L"Error! Please open 'World of Warcraft'.");
     // F2 presses Start just as well.
-    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->MessageBoxOpen(); }));
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->MessageBoxOpen(); })) << app->Describe();
     const auto box = app->WaitForMessageBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, L"Error! Please open 'World of Warcraft'.");
