@@ -42,18 +42,24 @@ public:
     }
 
     // Header and pixel array of the kept frame in two writes; a file that cannot be opened stays
-    // as it is.
+    // as it is. An existing file is written over in place and then cut to length, rather than
+    // emptied first: its pages stay in the system's cache and need not be found and cleared anew
+    // on every capture (a frame is 3 MB, written several times a second).
     void Write(const std::wstring& path) {
         std::lock_guard lock(mutex_);
         if (!frame_) return;
-        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr));
         if (!file) return;
         const auto header = platform::FrameFileHeader(width_, height_);
         DWORD written = 0;
-        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr)) return;
         const DWORD pixelBytes = static_cast<DWORD>(width_) * static_cast<DWORD>(height_) * 4;
-        ::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr);
+        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr) ||
+            !::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr)) {
+            // Whatever part was written, the file must not keep the tail of an older frame.
+            SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+        }
+        SetEndOfFile(file.get());
     }
 
     // A bitmap compatible with the screen holding the last frame, for the clipboard (which then
