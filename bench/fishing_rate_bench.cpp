@@ -24,12 +24,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bmp/bmp.h"
 #include "default_session_host.h"
 #include "fishing/contract.h"
-#include "fishing/session.h"
 #include "fishing/heap_tuning.h"  // tests/fishing: frames stay in the heap
+#include "fishing/session.h"
 #include "input/input.h"
 #include "pond/pond_sim.h"
 
@@ -64,13 +68,57 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Outcome OurSession(int casts, CaptureCost cost) {
+Outcome OurSessionHere(int casts, CaptureCost cost) {
     const auto realStart = std::chrono::steady_clock::now();
     const pond::SimPond pond = FreshPond(cost);
     fishing_bench::DefaultSessionHost host(casts);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
+}
+
+// Our sessions, each in a process of its own so that they share the machine's cores: the simulated
+// desktop is one per process, and each session works in a folder of its own. Every process starts
+// from the same generator state. The outcomes come back through pipes, in the order asked.
+std::vector<Outcome> OurSessions(int casts, const std::vector<CaptureCost>& costs) {
+    std::vector<std::pair<pid_t, int>> children;
+    for (std::size_t k = 0; k < costs.size(); ++k) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            const auto own = std::filesystem::current_path() / ("session-" + std::to_string(k));
+            std::filesystem::create_directories(own);
+            std::filesystem::current_path(own);
+            const Outcome outcome = OurSessionHere(casts, costs[k]);
+            const ssize_t sent = write(channel[1], &outcome, sizeof outcome);
+            _exit(sent == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
+        }
+        if (child < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+        close(channel[1]);
+        children.emplace_back(child, channel[0]);
+    }
+    std::vector<Outcome> outcomes;
+    for (const auto& [child, channel] : children) {
+        Outcome outcome;
+        const ssize_t got = read(channel, &outcome, sizeof outcome);
+        close(channel);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != static_cast<ssize_t>(sizeof outcome) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "a session's process failed\n");
+            std::exit(1);
+        }
+        outcomes.push_back(outcome);
+    }
+    return outcomes;
 }
 
 // The same cycle loop, jumps included, with the search and the watch replaced by knowledge.
@@ -136,7 +184,8 @@ std::filesystem::path WorkFolder() {
     const std::filesystem::path shm = "/dev/shm";
     std::error_code error;
     return (std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path()) /
-           ("quorvel-fishing-rate-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+           ("quorvel-fishing-rate-bench-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
 }  // namespace
@@ -159,26 +208,31 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
 
-    std::printf("simulated pond with the game's bite timing (splash 3, 7, 13 or 17 s after the cast, caught for 5 s); "
-                "%d casts each; wait time %d s, Autoloot, Dark Mode\n",
-                casts, fishing::kDefaultWaitSeconds);
+    std::printf(
+        "simulated pond with the game's bite timing (splash 3, 7, 13 or 17 s after the cast, caught for 5 s); "
+        "%d casts each; wait time %d s, Autoloot, Dark Mode\n",
+        casts, fishing::kDefaultWaitSeconds);
     PrintHeader();
+    const auto wallStart = std::chrono::steady_clock::now();
     const Outcome perfect = PerfectBot(casts);
     PrintRow("perfect bot", perfect);
-    const Outcome bound = OurSession(casts, {0, 0});
+    const std::vector<Outcome> ours = OurSessions(casts, {{0, 0}, {5, 5}, wine});
+    const Outcome& bound = ours[0];
+    const Outcome& native = ours[1];
+    const Outcome& underWine = ours[2];
     PrintRow("cycle's own bound (0 ms)", bound);
-    const Outcome native = OurSession(casts, {5, 5});
     PrintRow("our session, 5 ms", native);
-    const Outcome underWine = OurSession(casts, wine);
-    PrintRow("our session, wine " + std::to_string(wine.testMs) + "/" + std::to_string(wine.passMs) + " ms",
-             underWine);
+    PrintRow("our session, wine " + std::to_string(wine.testMs) + "/" + std::to_string(wine.passMs) + " ms", underWine);
 
-    const auto share = [](const Outcome& ours, const Outcome& of) { return 100.0 * ours.FishPerHour() / of.FishPerHour(); };
+    const auto share = [](const Outcome& ours, const Outcome& of) {
+        return 100.0 * ours.FishPerHour() / of.FishPerHour();
+    };
     std::printf("our fish per hour at 5 ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
                 share(native, bound), share(native, perfect));
     std::printf("our fish per hour at wine %u/%u ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
                 wine.testMs, wine.passMs, share(underWine, bound), share(underWine, perfect));
     std::printf("the cycle's own bound: %.1f%% of the perfect bot's\n", share(bound, perfect));
+    std::printf("the bench took %.0f s (the sessions side by side, a process each)\n", SecondsSince(wallStart));
     std::printf("bound ratio: 5 ms %.1f%%, wine %.1f%%, perfect %.1f%%\n", share(native, bound),
                 share(underWine, bound), share(native, perfect));
 
