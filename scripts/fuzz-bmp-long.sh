@@ -35,7 +35,9 @@ mkdir -p "$corpus" "$regressions"
 if [ "${1:-}" = "--keep-corpus" ]; then
     # A merge into an empty folder keeps the smallest set of inputs that covers what the whole corpus covers.
     fresh=$(mktemp -d "$build/kept.XXXXXX")
-    "$fuzzer" -merge=1 -close_fd_mask=1 "$fresh" "$corpus" "$fuzz_corpus" >"$build/keep-corpus.log" 2>&1 ||
+    sources=("$corpus")
+    [ -d "$fuzz_corpus" ] && sources+=("$fuzz_corpus")
+    "$fuzzer" -merge=1 -close_fd_mask=1 "$fresh" "${sources[@]}" >"$build/keep-corpus.log" 2>&1 ||
         { tail -20 "$build/keep-corpus.log"; rm -rf "$fresh"; exit 1; }
     rm -rf "$fuzz_corpus"
     mv "$fresh" "$fuzz_corpus"
@@ -74,10 +76,11 @@ start=$(date +%s)
 # test command's fuzzing, say) must not change the code under test halfway through the run.
 run_fuzzer=$(mktemp "$build/long-run-fuzzer.XXXXXX")
 cp "$fuzzer" "$run_fuzzer" && chmod 755 "$run_fuzzer"
-"$run_fuzzer" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 "${limit[@]}" -timeout=120 \
+# libFuzzer runs in a process group of its own, so that stopping it early also stops the jobs it started.
+setsid "$run_fuzzer" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 "${limit[@]}" -timeout=120 \
     -rss_limit_mb=2048 -close_fd_mask=1 -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1 &
 fuzzer_pid=$!
-trap 'kill -TERM "$fuzzer_pid" 2>/dev/null' INT TERM
+trap 'kill -TERM -- -"$fuzzer_pid" 2>/dev/null' INT TERM
 wait "$fuzzer_pid"
 wait "$fuzzer_pid" 2>/dev/null
 trap - INT TERM
