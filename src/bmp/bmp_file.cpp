@@ -1,6 +1,7 @@
 // Reading and writing Windows BMP files.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -335,7 +336,12 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
 
 bool BMP::WriteToFile(const char* FileName) const {
     const std::string name = FileName ? FileName : "";
-    std::FILE* fp = FileName ? std::fopen(FileName, "wb") : nullptr;
+    // An existing file is written over in place and cut to length afterwards rather than emptied
+    // first: its pages stay in the system's cache and need not be found and cleared anew (the
+    // fishing cycle writes the same 3 MB file several times a second).
+    std::FILE* fp = FileName ? std::fopen(FileName, "r+b") : nullptr;
+    if (fp == nullptr && FileName)
+        fp = std::fopen(FileName, "wb");
     if (fp == nullptr) {
         Error({"Cannot open file " + name + " for output."});
         return false;
@@ -348,7 +354,16 @@ bool BMP::WriteToFile(const char* FileName) const {
     } catch (...) {
         Error({"Not enough memory to write " + name + "."});
     }
+    // Whatever was written, nothing of an older, longer file may stay behind it.
+    const long length = std::ftell(fp);
     if (std::fclose(fp) != 0 && written) {
+        Error({"Could not write proper amount of data."});
+        written = false;
+    }
+    std::error_code cut;
+    if (length >= 0)
+        std::filesystem::resize_file(FileName, static_cast<std::uintmax_t>(length), cut);
+    if ((length < 0 || cut) && written) {
         Error({"Could not write proper amount of data."});
         written = false;
     }

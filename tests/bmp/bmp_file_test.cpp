@@ -165,12 +165,14 @@ TEST_F(BmpFile, StorageOfADroppedImageNeverShowsThrough) {
         BMP old;
         ASSERT_TRUE(old.SetSize(width, height));
         for (int i = 0; i < width; ++i)
-            for (int j = 0; j < height; ++j) old.SetPixel(i, j, red);
+            for (int j = 0; j < height; ++j)
+                old.SetPixel(i, j, red);
     };
     const auto countNot = [](const BMP& image, const RGBApixel& p) {
         int n = 0;
         for (int i = 0; i < image.TellWidth(); ++i)
-            for (int j = 0; j < image.TellHeight(); ++j) n += !Same(image.GetPixel(i, j), p);
+            for (int j = 0; j < image.TellHeight(); ++j)
+                n += !Same(image.GetPixel(i, j), p);
         return n;
     };
 
@@ -186,15 +188,18 @@ TEST_F(BmpFile, StorageOfADroppedImageNeverShowsThrough) {
     BMP shortRead;
     Read(shortRead, bytes, true);
     ASSERT_EQ(shortRead.TellWidth(), kWidth);
-    for (int j : {0, 9}) EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(255, 255, 255))) << j;
-    for (int j : {10, kHeight - 1}) EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(1, 2, 3))) << j;
+    for (int j : {0, 9})
+        EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(255, 255, 255))) << j;
+    for (int j : {10, kHeight - 1})
+        EXPECT_TRUE(Same(shortRead.GetPixel(kWidth / 2, j), Pixel(1, 2, 3))) << j;
     EXPECT_EQ(countNot(shortRead, Pixel(255, 255, 255)) + countNot(shortRead, Pixel(1, 2, 3)), kWidth * kHeight);
 
     BMP original = RandomImage(kWidth, kHeight, 7);
     dropFilled(kWidth, kHeight);
     const BMP copy(original);
     for (int i = 0; i < kWidth; i += 7)
-        for (int j = 0; j < kHeight; j += 5) ASSERT_TRUE(Same(copy.GetPixel(i, j), original.GetPixel(i, j)));
+        for (int j = 0; j < kHeight; j += 5)
+            ASSERT_TRUE(Same(copy.GetPixel(i, j), original.GetPixel(i, j)));
 }
 
 // An 8-bit file of 4 x 1 pixels with indices 0 to 3; the table holds `entries` entries written as
@@ -529,6 +534,20 @@ TEST_F(BmpFile, IndexedFilesHoldThePlainSearchResult) {
                 }
             }
         }
+    }
+}
+
+// The writer writes over an existing file in place: whatever the file held before, longer or
+// shorter, it holds exactly the new image's bytes afterwards.
+TEST_F(BmpFile, WritingOverAnExistingFileLeavesExactlyTheNewFile) {
+    const std::string path = dir.File("over.bmp");
+    const std::string fresh = dir.File("fresh.bmp");
+    const BMP small = RandomImage(7, 5, 3);
+    ASSERT_TRUE(small.WriteToFile(fresh.c_str()));
+    for (const Bytes& before : {Bytes(100000, 0xAB), Bytes(10, 0xCD), Bytes()}) {
+        WriteBytes(path, before);
+        ASSERT_TRUE(small.WriteToFile(path.c_str()));
+        EXPECT_EQ(ReadBytes(path), ReadBytes(fresh)) << "over a file of " << before.size() << " bytes";
     }
 }
 
