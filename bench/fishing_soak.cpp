@@ -62,6 +62,9 @@ class SoakHost : public fishing::SessionHost {
         if (done_ > 0 && done_ % every_ == 0)
             Report();
         ++done_;
+        // The simulated desktop records every injected event for the tests; the soak measures the
+        // session, not that record, so it is dropped at every cycle.
+        sim::Desktop::Get().ClearEvents();
     }
     bool CancellationPending() override {
         if (done_ >= cycles_ && !reportedEnd_) {
