@@ -157,6 +157,23 @@ void Write_Raw(benchmark::State& state) {
     }
 }
 
+// The same bytes with one fwrite over the existing file, the way our writer writes: the file keeps its pages,
+// so this is the floor for our writer, where Write_Raw (a new file each time) is the aim's measure.
+void Write_RawInPlace(benchmark::State& state) {
+    Fixture& d = Data();
+    const int k = DepthIndex(state);
+    const std::string path = Scratch("write-raw-in-place.bin");
+    for (auto _ : state) {
+        std::FILE* fp = std::fopen(path.c_str(), "r+b");
+        if (fp == nullptr)
+            fp = std::fopen(path.c_str(), "wb");
+        const std::size_t n = std::fwrite(d.rawBytes[k].data(), 1, d.rawBytes[k].size(), fp);
+        std::fclose(fp);
+        if (n != d.rawBytes[k].size())
+            state.SkipWithError("write failed");
+    }
+}
+
 void Read_Ours(benchmark::State& state) {
     Fixture& d = Data();
     const int k = DepthIndex(state);
@@ -278,6 +295,7 @@ BENCHMARK(Write_Ours)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchma
 BENCHMARK(Write_Stb)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Write_OpenCV)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Write_Raw)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Write_RawInPlace)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Read_Ours)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Read_Stb)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Read_OpenCV)->Arg(24)->Arg(32)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -359,9 +377,11 @@ int main(int argc, char** argv) {
         "every read faster than OpenCV's imread\n");
     for (const char* depth : {"24", "32"}) {
         const double write = get(std::string("Write_Ours/") + depth) / get(std::string("Write_Raw/") + depth);
+        const double inPlace = get(std::string("Write_Ours/") + depth) / get(std::string("Write_RawInPlace/") + depth);
         const double read = get(std::string("Read_Ours/") + depth) / get(std::string("Read_OpenCV/") + depth);
-        std::printf("%s-bit: write / raw write %5.2f (%s) | read / OpenCV read %5.2f (%s)\n", depth, write,
-                    write <= 1.5 ? "met" : "NOT met", read, read < 1.0 ? "met" : "NOT met");
+        std::printf(
+            "%s-bit: write / raw write %5.2f (%s; %5.2f of a raw write in place) | read / OpenCV read %5.2f (%s)\n",
+            depth, write, write <= 1.5 ? "met" : "NOT met", inPlace, read, read < 1.0 ? "met" : "NOT met");
     }
     const double our8 = get("Write8_Ours");
     const double plain8 = get("Write8_Plain");
