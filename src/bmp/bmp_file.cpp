@@ -360,10 +360,12 @@ bool BMP::WriteToFile(const char* FileName) const {
         Error({"Could not write proper amount of data."});
         written = false;
     }
+    // Only a regular file has a length to cut: a device or a pipe that took every byte was written well.
     std::error_code cut;
-    if (length >= 0)
+    const bool regular = std::filesystem::is_regular_file(FileName, cut);
+    if (regular && length >= 0)
         std::filesystem::resize_file(FileName, static_cast<std::uintmax_t>(length), cut);
-    if ((length < 0 || cut) && written) {
+    if (regular && (length < 0 || cut) && written) {
         Error({"Could not write proper amount of data."});
         written = false;
     }

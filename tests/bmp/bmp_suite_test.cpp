@@ -260,6 +260,17 @@ TEST_F(BmpSuite, OurFilesReadBackThroughImageMagick) {
     }
 }
 
+// A device that takes every byte has no length to cut: the write succeeds, silently.
+TEST_F(BmpSuite, WritingToADeviceSucceeds) {
+    if (!std::filesystem::exists("/dev/null")) {
+        GTEST_SKIP() << "no /dev/null here";
+    }
+    BMP image;
+    image.SetSize(300, 200);
+    const std::string out = CaptureOutput([&] { EXPECT_TRUE(image.WriteToFile("/dev/null")); });
+    EXPECT_EQ(out, "");
+}
+
 // A disk that fills up: the writer says so and reports the failure.
 TEST_F(BmpSuite, FullDiskMakesTheWriteFail) {
     if (!std::filesystem::exists("/dev/full")) {
