@@ -97,6 +97,8 @@ namespace {
 struct ProcessTimes {
     std::uint64_t process = 0;
     std::map<DWORD, std::uint64_t> threads;  // by thread id
+    std::uint32_t handles = 0;
+    std::uint64_t workingSet = 0;  // bytes
 };
 
 std::optional<ProcessTimes> TimesFromProcessList(DWORD processId) {
@@ -107,7 +109,8 @@ std::optional<ProcessTimes> TimesFromProcessList(DWORD processId) {
         return std::nullopt;
     constexpr ULONG kSystemProcessInformation = 5;
     // The 64-bit layout: the process record, then one record per thread.
-    constexpr std::size_t kProcessUserTime = 0x28, kProcessKernelTime = 0x30, kProcessId = 0x50;
+    constexpr std::size_t kProcessUserTime = 0x28, kProcessKernelTime = 0x30, kProcessId = 0x50, kHandleCount = 0x60,
+                          kWorkingSet = 0x90;
     constexpr std::size_t kThreadsStart = 0x100, kThreadRecord = 0x50, kThreadKernel = 0x00, kThreadUser = 0x08,
                           kThreadId = 0x30;
     std::vector<std::uint8_t> buffer(1 << 20);
@@ -136,6 +139,8 @@ std::optional<ProcessTimes> TimesFromProcessList(DWORD processId) {
                     read(record + kThreadKernel) + read(record + kThreadUser);
             }
             times.process = read(at + kProcessUserTime) + read(at + kProcessKernelTime);
+            times.handles = static_cast<std::uint32_t>(read(at + kHandleCount));
+            times.workingSet = read(at + kWorkingSet);
             return times;
         }
         if (next == 0)
@@ -145,6 +150,11 @@ std::optional<ProcessTimes> TimesFromProcessList(DWORD processId) {
 }
 
 }  // namespace
+
+std::pair<std::uint32_t, std::uint64_t> Process::HandlesAndWorkingSet() const {
+    const auto times = TimesFromProcessList(id_);
+    return times ? std::pair{times->handles, times->workingSet} : std::pair<std::uint32_t, std::uint64_t>{0, 0};
+}
 
 std::map<DWORD, std::uint64_t> Process::ThreadCpuTimes() const {
     const auto times = TimesFromProcessList(id_);

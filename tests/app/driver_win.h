@@ -49,6 +49,9 @@ class Process {
     // (by thread id) as the system's process list tells.
     std::uint64_t CpuTime() const;
     std::map<DWORD, std::uint64_t> ThreadCpuTimes() const;
+    // Kernel handles and working set (bytes) as the system's process list tells; Wine answers
+    // GetProcessHandleCount for another process with 0 but fills the list.
+    std::pair<std::uint32_t, std::uint64_t> HandlesAndWorkingSet() const;
 
   private:
     win::KernelHandle handle_;

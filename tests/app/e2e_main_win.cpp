@@ -2,8 +2,10 @@
 // calibrates Quorvel against the practice pond and fishes, reporting each catch.
 //
 //   app_e2e_tests.exe [gtest options]
-//   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH]
+//   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH] [--soak-every K]
 //
+// --soak-every K: a soak instead of the demo: fishes for M minutes and prints Quorvel's handle,
+// GDI and USER object counts every K minutes.
 // --snapshot PATH: before stopping, the demo creates PATH.ready and waits (up to 30 s) for
 // PATH.done, so that a script outside can photograph the desktop while everything is shown.
 #include <gtest/gtest.h>
@@ -27,7 +29,36 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot) {
+// What the process holds of the system: kernel handles (GetProcessHandleCount, and the system's
+// process list), GDI and USER objects (GetGuiResources) and its working set.
+std::string ResourceCounts(const Process& process) {
+    DWORD handles = 0;
+    GetProcessHandleCount(process.Handle(), &handles);
+    const auto [listed, workingSet] = process.HandlesAndWorkingSet();
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "handles %lu (process list %u), GDI objects %lu, USER objects %lu, working set %.1f MB", handles,
+                  listed, GetGuiResources(process.Handle(), GR_GDIOBJECTS),
+                  GetGuiResources(process.Handle(), GR_USEROBJECTS), static_cast<double>(workingSet) / 1048576.0);
+    return line;
+}
+
+// A long session: Quorvel fishes for `minutes`, and every `every` minutes the driver prints what
+// the process holds of the system beside the pond's counters; they must stay flat.
+void Soak(Quorvel& app, Pond& pond, double minutes, double every) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto at = [&](double m) { return started + std::chrono::milliseconds(static_cast<long long>(m * 60000)); };
+    Say("soak: at start: %s", ResourceCounts(app.Proc()).c_str());
+    for (double m = every; m <= minutes + 1e-9; m += every) {
+        WaitFor([] { return false; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(at(m) - std::chrono::steady_clock::now()));
+        Say("soak: %5.1f min: %s; casts %d, caught %d, escaped %d%s", m, ResourceCounts(app.Proc()).c_str(),
+            pond.Stat("casts"), pond.Stat("caught"), pond.Stat("escaped"),
+            app.Status() == L"Running" ? "" : " (the session is no longer running)");
+    }
+}
+
+int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot, double soakEvery) {
     if (work.empty())
         work = BinaryDir() + L"\\demo-work";
     CreateDirectoryW(work.c_str(), nullptr);
@@ -76,25 +107,29 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
             return 1;
         }
     }
+    if (soakEvery > 0)
+        Soak(app, pond, minutes, soakEvery);
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     int caught = 0;
     int looted = 0;
-    WaitFor(
-        [&] {
-            const auto stats = pond.Stats();
-            const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
-            const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
-            while (caught < nowCaught) {
-                ++caught;
-                Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(), nowLooted > looted ? "looted" : "kept");
-            }
-            looted = nowLooted;
-            return caught >= fishWanted;
-        },
-        std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
+    if (soakEvery <= 0)
+        WaitFor(
+            [&] {
+                const auto stats = pond.Stats();
+                const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
+                const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
+                while (caught < nowCaught) {
+                    ++caught;
+                    Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(),
+                        nowLooted > looted ? "looted" : "kept");
+                }
+                looted = nowLooted;
+                return caught >= fishWanted;
+            },
+            std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
 
     if (!snapshot.empty()) {
         const std::wstring ready = snapshot + L".ready", done = snapshot + L".done";
@@ -134,6 +169,7 @@ int wmain(int argc, wchar_t** argv) {
         int fish = 10;
         double minutes = 5;
         std::wstring work, snapshot;
+        double soakEvery = 0;
         for (int i = 2; i + 1 < argc; i += 2) {
             if (std::wcscmp(argv[i], L"--fish") == 0)
                 fish = _wtoi(argv[i + 1]);
@@ -143,8 +179,10 @@ int wmain(int argc, wchar_t** argv) {
                 work = argv[i + 1];
             if (std::wcscmp(argv[i], L"--snapshot") == 0)
                 snapshot = argv[i + 1];
+            if (std::wcscmp(argv[i], L"--soak-every") == 0)
+                soakEvery = _wtof(argv[i + 1]);
         }
-        return RunDemo(fish, minutes, work, snapshot);
+        return RunDemo(fish, minutes, work, snapshot, soakEvery);
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
