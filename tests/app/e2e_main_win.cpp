@@ -107,9 +107,9 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
             return 1;
         }
     }
+    const auto started = std::chrono::steady_clock::now();
     if (soakEvery > 0)
         Soak(app, pond, minutes, soakEvery);
-    const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
