@@ -51,7 +51,7 @@ struct Outcome {
     double FishPerHour() const { return counters.caught / hours; }
 };
 
-constexpr CaptureCost kDefaultWineCost{30, 42};
+constexpr CaptureCost kDefaultWineCost{34, 39};  // fishing_costs_win under Wine, median test and pass
 constexpr pond::Rect kPondPlace{100, 50, 1124, 818};
 
 pond::SimPond FreshPond(CaptureCost cost) {
