@@ -16,7 +16,7 @@
 // not changed, so that the whole run takes a couple of minutes of real time.
 //
 //   fishing_rate_bench [casts=1000] [wine-test-ms[,wine-pass-ms]]
-// The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 30,42, the
+// The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 34,39, the
 // figures fishing_costs_win measured under Wine on a bare Xvfb.
 #include <chrono>
 #include <cstdio>
