@@ -355,7 +355,17 @@ bool IsDarkOrangeInk(std::uint32_t pixel) {
 TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
     ASSERT_TRUE(calibration.ok);
     const HWND stop = app->ByText(L"STOP - F3");
+    const auto scans = [&] {
+        const auto lines = app->LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::wstring& line) { return line.ends_with(L": Scanning for Fish"); });
+    };
+    const auto scansBefore = scans();
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
+    // F3 while a cycle is under way: the session then finishes that cycle and shows the stopping
+    // text meanwhile. (Before its first cycle it would end at once, from "Stopping ..." straight
+    // to "Not Running".)
+    ASSERT_TRUE(WaitFor([&] { return scans() > scansBefore; })) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     const HWND label = app->StatusLabel();
     const std::wstring text = kStopping;
