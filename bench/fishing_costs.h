@@ -104,15 +104,8 @@ inline void RawWriteRead(long bytes, int times) {
     static std::vector<unsigned char> buffer;
     buffer.resize(static_cast<size_t>(bytes), 0x5A);
     for (int i = 0; i < times; ++i) {
-        if (std::FILE* f = std::fopen("rawCopy.bin", "wb")) {
-            std::fwrite(buffer.data(), 1, buffer.size(), f);
-            std::fclose(f);
-        }
-        if (std::FILE* f = std::fopen("rawCopy.bin", "rb")) {
-            const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
-            (void)got;
-            std::fclose(f);
-        }
+        RawWrite("rawCopy.bin", buffer);
+        RawRead("rawCopy.bin", buffer);
     }
 }
 

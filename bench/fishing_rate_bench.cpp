@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     PrintRow("our session, 5 ms", native);
     PrintRow("our session, wine " + std::to_string(wine.testMs) + "/" + std::to_string(wine.passMs) + " ms", underWine);
 
-    const auto share = [](const Outcome& ours, const Outcome& of) {
-        return 100.0 * ours.FishPerHour() / of.FishPerHour();
+    const auto share = [](const Outcome& session, const Outcome& of) {
+        return 100.0 * session.FishPerHour() / of.FishPerHour();
     };
     std::printf("our fish per hour at 5 ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
                 share(native, bound), share(native, perfect));
