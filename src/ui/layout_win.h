@@ -38,11 +38,14 @@ int ScreenDpi();
 // for the process.
 HFONT LayoutFont();
 
+// A new layout font for another DPI (a window moved to a screen of its own DPI); the caller owns it.
+HFONT CreateLayoutFont(int dpi);
+
 // The scale of the layout font, measured once.
 const LayoutScale& Layout();
 
 // The size a label takes to show `text` in one line in `font`: the text's extent with a few
-// pixels to spare, as self-sizing labels have, and at least one designed line high.
+// pixels to spare, as self-sizing labels have, and at least one line of the font's cell high.
 SIZE LabelSize(HFONT font, const std::wstring& text);
 
 // Gives `label` the text and the size that shows it whole (its top-left corner stays).
