@@ -92,6 +92,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // could not be made.
     bool Open();
     void Show(int showCommand);
+    // The window of one control (for tests and the hotkeys).
+    HWND ControlWindow(Control control) const { return At(control); }
 
     // fishing::SessionHost, called on the session's worker thread.
     std::wstring BobberXText() override;
