@@ -141,8 +141,6 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Open() {
-    font_ = ui::LayoutFont();
-    scale_ = ui::Layout();
     swatchColour_ = GetSysColor(COLOR_WINDOWTEXT);
     swatchBrush_.reset(CreateSolidBrush(swatchColour_));
 
@@ -153,7 +151,7 @@ bool MainWindow::Open() {
     windowClass.smallIcon = LoadProgramIcon(SM_CXSMICON, SM_CYSMICON);
     Placement placement;
     placement.style = kWindowStyle;
-    frameSize_ = ui::FrameSizeFor(scale_.X(kClientWidth), scale_.Y(kClientHeight), kWindowStyle);
+    frameSize_ = FrameSize();
     placement.size = frameSize_;
     if (!Create(windowClass, kTitle, placement))
         return false;
@@ -226,13 +224,13 @@ HWND MainWindow::CreateControl(const ControlSpec& spec) {
             break;
         case ControlKind::MenuBar:
             menuStrip_.Create(parent, {0, 0, 0, 0}, id);
-            SendMessageW(menuStrip_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            SendMessageW(menuStrip_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
             return menuStrip_.Handle();
     }
     HWND control = CreateWindowExW(exStyle, className, spec.text, style, 0, 0, 0, 0, parent,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
     if (spec.kind == ControlKind::NumberBox)
         SetWindowSubclass(control, &NumberBoxProc, 1, 0);
     if (spec.kind == ControlKind::GroupBox)
@@ -264,32 +262,35 @@ void MainWindow::AddToolTips() {
 }
 
 void MainWindow::LayOut() {
+    const ui::LayoutScale& scale = font_.Scale();
     for (const ControlSpec& spec : ControlTable()) {
         const HWND control = At(spec.control);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
         if (spec.kind == ControlKind::Label) {
             // Labels take the size of their text (the designed sizes are what the design font gives).
-            SetWindowPos(control, nullptr, scale_.X(spec.design.x), scale_.Y(spec.design.y), 0, 0,
+            SetWindowPos(control, nullptr, scale.X(spec.design.x), scale.Y(spec.design.y), 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             ui::SetLabelText(control, ReadText(spec.control));
             continue;
         }
         const DesignRect& d = spec.design;
-        const RECT r = scale_.Rect(d.x, d.y, d.width, d.height);
+        const RECT r = scale.Rect(d.x, d.y, d.width, d.height);
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     for (HWND tip : toolTips_)
-        SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scale_.X(kToolTipMaxWidth));
+        SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scale.X(kToolTipMaxWidth));
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+SIZE MainWindow::FrameSize() const {
+    return ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kWindowStyle);
 }
 
 void MainWindow::ChangeDpi(int dpi, const RECT& suggested) {
     // The layout font is made again for the new DPI, and every control placed for its cell.
-    dpiFont_.reset(dpi == ui::ScreenDpi() ? nullptr : ui::CreateLayoutFont(dpi));
-    font_ = dpiFont_ ? dpiFont_.get() : ui::LayoutFont();
-    scale_ = ui::LayoutScale::ForFont(font_);
-    frameSize_ = ui::FrameSizeFor(scale_.X(kClientWidth), scale_.Y(kClientHeight), kWindowStyle);
+    font_.ChangeDpi(dpi);
+    frameSize_ = FrameSize();
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frameSize_.cx, frameSize_.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     LayOut();
@@ -406,10 +407,7 @@ void MainWindow::Invoke(const std::function<void()>& action) {
 }
 
 std::wstring MainWindow::ReadText(Control control) const {
-    const HWND window = At(control);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+    return ui::TextOf(At(control));
 }
 
 bool MainWindow::IsChecked(Control box) const {

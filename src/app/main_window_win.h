@@ -126,6 +126,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // Places every control for the current font's cell; at creation and when the DPI changes.
     void LayOut();
     void ChangeDpi(int dpi, const RECT& suggested);
+    SIZE FrameSize() const;  // the outer size that holds the client area at the current scale
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCommand(WORD id, WORD notification);
     LRESULT ControlColours(HDC dc, HWND control, UINT message, WPARAM wParam, LPARAM lParam);
@@ -166,9 +167,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::array<HWND, 5> toolTips_{};
     MenuStrip menuStrip_;
     win::Icon eyedropper_;
-    win::GdiObject<HFONT> dpiFont_;  // the layout font for a DPI other than the screen's
-    HFONT font_ = nullptr;
-    ui::LayoutScale scale_;
+    ui::WindowFont font_;
     SIZE frameSize_{};  // the outer size that holds the designed client area
 
     COLORREF resultColour_ = kRed;

@@ -71,6 +71,11 @@ const LayoutScale& Layout() {
     return scale;
 }
 
+void WindowFont::ChangeDpi(int dpi) {
+    own_.reset(dpi == ScreenDpi() ? nullptr : CreateLayoutFont(dpi));
+    scale_ = LayoutScale::ForFont(Font());
+}
+
 SIZE LabelSize(HFONT font, const std::wstring& text) {
     win::WindowDc screen;
     win::SelectGuard select(screen.get(), font);

@@ -1,7 +1,6 @@
 #include "ui/window_win.h"
 
 #include <set>
-#include <string>
 
 #include "ui/invoke_win.h"
 
@@ -83,6 +82,12 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPA
         return result;
     }
     return self->HandleMessage(message, wParam, lParam);
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle) {

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 namespace ui {
 
@@ -66,6 +67,9 @@ class Window {
     HWND handle_ = nullptr;
     std::unique_ptr<Window> keptByWindow_;  // set by KeepUntilDestroyed
 };
+
+// A window's text (a control's caption or contents).
+std::wstring TextOf(HWND window);
 
 // The window's outer size that holds a client area of `clientWidth` x `clientHeight`.
 SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle = 0);

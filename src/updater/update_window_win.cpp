@@ -50,7 +50,9 @@ class UpdateWindow final : public ui::Window {
     // point `at`, or centres it across the window at the design height `y`.
     void ShowStatus(const std::wstring& text, POINT at);
     void ShowStatusCentred(const std::wstring& text, int y);
-    void PlaceStatus(const std::wstring& text, int left, int top);
+    // Places the status label for its text and place and the button, at the current scale.
+    void LayOut();
+    void ChangeDpi(int dpi, const RECT& suggested);
 
     // Runs on a thread of its own that holds only the window's handle: the check is not stopped
     // when the window closes, and then has no one to report to.
@@ -60,8 +62,9 @@ class UpdateWindow final : public ui::Window {
 
     HWND status_ = nullptr;
     HWND updateButton_ = nullptr;
-    HFONT font_ = ui::LayoutFont();
-    const ui::LayoutScale& scale_ = ui::Layout();
+    ui::WindowFont font_;
+    POINT statusAt_{};  // design place of the status text's top-left corner
+    bool statusCentred_ = false;  // across the window, at statusAt_.y
 };
 
 bool UpdateWindow::Open(HWND owner) {
@@ -71,17 +74,15 @@ bool UpdateWindow::Open(HWND owner) {
     windowClass.icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));  // shared: never freed
     Placement placement;
     placement.style = kStyle;
-    placement.size = ui::FrameSizeFor(scale_.X(kClientWidth), scale_.Y(kClientHeight), kStyle);
+    placement.size = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
     placement.parent = owner;
     if (!Create(windowClass, kTitle, placement))
         return false;
 
     status_ = AddControl(L"STATIC", SS_CENTER | SS_CENTERIMAGE, kLabelId);
-    ShowStatus(L"Checking for Updates", kStatusAt);
     updateButton_ = AddControl(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, kButtonId);
     SetWindowTextW(updateButton_, L"Update");
-    const RECT button = scale_.Rect(96, 64, 75, 23);
-    MoveWindow(updateButton_, button.left, button.top, button.right - button.left, button.bottom - button.top, FALSE);
+    ShowStatus(L"Checking for Updates", kStatusAt);
 
     RemoveLeftoversAtWindowOpening(ProgramFolder());
     EnableWindow(updateButton_, FALSE);
@@ -94,25 +95,44 @@ HWND UpdateWindow::AddControl(const wchar_t* className, DWORD style, int id) {
     HWND control = CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
     return control;
 }
 
 void UpdateWindow::ShowStatus(const std::wstring& text, POINT at) {
-    PlaceStatus(text, scale_.X(at.x), scale_.Y(at.y));
+    SetWindowTextW(status_, text.c_str());
+    statusAt_ = at;
+    statusCentred_ = false;
+    LayOut();
 }
 
 void UpdateWindow::ShowStatusCentred(const std::wstring& text, int y) {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    PlaceStatus(text, std::max<LONG>(0, (client.right - ui::LabelSize(font_, text).cx) / 2), scale_.Y(y));
+    SetWindowTextW(status_, text.c_str());
+    statusAt_ = {0, y};
+    statusCentred_ = true;
+    LayOut();
 }
 
-void UpdateWindow::PlaceStatus(const std::wstring& text, int left, int top) {
-    SetWindowTextW(status_, text.c_str());
-    const SIZE size = ui::LabelSize(font_, text);
-    SetWindowPos(status_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+void UpdateWindow::LayOut() {
+    const ui::LayoutScale& scale = font_.Scale();
+    const SIZE size = ui::LabelSize(font_.Font(), ui::TextOf(status_));
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int left = statusCentred_ ? std::max<LONG>(0, (client.right - size.cx) / 2) : scale.X(statusAt_.x);
+    SetWindowPos(status_, nullptr, left, scale.Y(statusAt_.y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT button = scale.Rect(96, 64, 75, 23);
+    SetWindowPos(updateButton_, nullptr, button.left, button.top, button.right - button.left,
+                 button.bottom - button.top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void UpdateWindow::ChangeDpi(int dpi, const RECT& suggested) {
+    font_.ChangeDpi(dpi);
+    for (HWND control : {status_, updateButton_})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
+    const SIZE frame = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut();
 }
 
 void UpdateWindow::CheckInBackground(HWND window) {
@@ -161,6 +181,9 @@ LRESULT UpdateWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
                 return 0;
             }
             break;
+        case WM_DPICHANGED:
+            ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_CTLCOLORSTATIC:
             // The label draws on the window's own background.
             SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
