@@ -543,7 +543,8 @@ void Form1::fishingWaitCheck_CheckedChanged() {
 }
 
 void Form1::dark_CheckedChanged() {
-    mode = SendMessageW(dark, BM_GETCHECK, 0, 0) == BST_CHECKED ? fishing::kModeDark : fishing::kModeBright;
+    const bool darkChecked = SendMessageW(dark, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    mode = darkChecked ? fishing::SplashMode::Dark : fishing::SplashMode::Bright;
 }
 
 bool Form1::textBox3_TextChanged(WPARAM character) {

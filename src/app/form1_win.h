@@ -26,22 +26,20 @@ class Form1 final : public fishing::SessionHost {
     HWND Handle() const { return handle_; }
     void Show(int showCommand);
 
-    // Bobber colour (0 to 255 each, all 0: not set) and splash mode (2 dark, 1 bright). Written by
+    // Bobber colour (0 to 255 each, all 0: not set) and splash mode (dark by default). Written by
     // the colour picker and the "Dark Mode" box, read by the session at every fishing cycle.
     std::atomic<int> redColor{0};
     std::atomic<int> greenColor{0};
     std::atomic<int> blueColor{0};
-    std::atomic<int> mode{2};
+    std::atomic<fishing::SplashMode> mode{fishing::SplashMode::Dark};
 
     // fishing::SessionHost, called on the session's worker thread.
     std::wstring BobberXText() override;
     std::wstring BobberYText() override;
     std::wstring WaitTimeText() override;
     bool AutolootChecked() override;
-    int RedColor() override { return redColor; }
-    int GreenColor() override { return greenColor; }
-    int BlueColor() override { return blueColor; }
-    int Mode() override { return mode; }
+    fishing::BobberColor CurrentBobberColor() override { return {redColor, greenColor, blueColor}; }
+    fishing::SplashMode Mode() override { return mode; }
     void AppendLog(const std::string& text) override;
     bool CancellationPending() override { return backgroundWorker1.CancellationPending(); }
     void ShowNotRunning() override;

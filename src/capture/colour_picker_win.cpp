@@ -33,7 +33,7 @@ void Form1::backgroundWorker3_DoWork() {
         redColor = red;
         greenColor = green;
         blueColor = blue;
-        if (platform::GetAsyncKeyState(kEnterKey) & 0x8000)
+        if (platform::IsKeyDown(kEnterKey))
             break;
         // About a millisecond between samples, so that the picker does not take a whole core.
         Sleep(1);

@@ -136,7 +136,7 @@ void Form1::calibrate_Click() {
     }
     SetForegroundWindow(game);
     Sleep(100);
-    SetWindowPos(game, nullptr, 0, 0, fishing::kGameWidth, fishing::kGameHeight, platform::kSizeOnlyFlags);
+    fishing::ResizeGameWindow(reinterpret_cast<platform::WindowHandle>(game));
     Sleep(100);
     if (!backgroundWorker4.IsBusy()) {
         SetWindowTextW(calibrate, kCloseOverlay);

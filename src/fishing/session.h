@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "fishing/contract.h"
+#include "fishing/indicator.h"
+
 namespace fishing {
 
 class SessionHost {
@@ -19,10 +22,8 @@ class SessionHost {
     virtual bool AutolootChecked() = 0;
 
     // Read at the start of every fishing cycle (plain integers of the window, no hand-off).
-    virtual int RedColor() = 0;
-    virtual int GreenColor() = 0;
-    virtual int BlueColor() = 0;
-    virtual int Mode() = 0;  // 2 dark (the default), 1 bright
+    virtual BobberColor CurrentBobberColor() = 0;
+    virtual SplashMode Mode() = 0;  // dark by default
 
     // Appends text at the end of the log (lines end with "\n").
     virtual void AppendLog(const std::string& text) = 0;

@@ -405,30 +405,41 @@ void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
     }
 }
 
-void Desktop::InjectMouseButton(std::uint32_t flags, int dx, int dy) {
+void Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int dy) {
     std::lock_guard lock(mutex_);
-    if (flags & platform::kMouseLeftDown) keyInjected_[0x01] = true;
-    if (flags & platform::kMouseLeftUp) keyInjected_[0x01] = false;
-    if (flags & platform::kMouseRightDown) keyInjected_[0x02] = true;
-    if (flags & platform::kMouseRightUp) keyInjected_[0x02] = false;
+    using platform::MouseButtonAction;
+    switch (action) {
+        case MouseButtonAction::LeftDown:
+            keyInjected_[kLeftButtonKey] = true;
+            break;
+        case MouseButtonAction::LeftUp:
+            keyInjected_[kLeftButtonKey] = false;
+            break;
+        case MouseButtonAction::RightDown:
+            keyInjected_[kRightButtonKey] = true;
+            break;
+        case MouseButtonAction::RightUp:
+            keyInjected_[kRightButtonKey] = false;
+            break;
+    }
     ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::MouseButton;
-    e.flags = flags;
+    e.button = action;
     e.dx = dx;
     e.dy = dy;
     e.target = foreground_;
     Record(e);
     if (const auto* w = FindWindowLocked(foreground_)) {
         auto content = w->content;
-        if (content) content->OnMouseButton(flags, StateLocked(*w));
+        if (content) content->OnMouseButton(action, StateLocked(*w));
     }
 }
 
-std::int16_t Desktop::AsyncKeyState(int virtualKey) const {
+bool Desktop::IsKeyDown(int virtualKey) const {
     std::lock_guard lock(mutex_);
-    if (virtualKey < 0 || virtualKey >= 256) return 0;
-    return (keyInjected_[virtualKey] || keyUser_[virtualKey]) ? static_cast<std::int16_t>(0x8000) : 0;
+    if (virtualKey < 0 || virtualKey >= 256) return false;
+    return keyInjected_[virtualKey] || keyUser_[virtualKey];
 }
 
 std::uint32_t Desktop::ScreenPixel(int x, int y) const {
