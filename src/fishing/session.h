@@ -21,7 +21,7 @@ class SessionHost {
     virtual std::wstring WaitTimeText() = 0;
     virtual bool AutolootChecked() = 0;
 
-    // Read at the start of every fishing cycle (plain integers of the window, no hand-off).
+    // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;
     virtual SplashMode Mode() = 0;  // dark by default
 
