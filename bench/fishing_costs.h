@@ -80,7 +80,8 @@ inline void PrintImageSteps(int runs) {
     BMP masked;
     const double readMasked =
         PrintStep("read the masked frame file", runs, [&] { masked.ReadFromFile(fishing::kMaskedFrameFile); });
-    PrintStep("scan for a splash pixel", runs, [&] { (void)fishing::HasSplashPixel(masked, fishing::SplashMode::Dark); });
+    PrintStep("scan for a splash pixel", runs,
+              [&] { (void)fishing::HasSplashPixel(masked, fishing::SplashMode::Dark); });
     std::vector<unsigned char> frameBytes(static_cast<size_t>(FileSize(capture::kFrameFile)), 0x5A);
     std::vector<unsigned char> maskedBytes(static_cast<size_t>(FileSize(fishing::kMaskedFrameFile)), 0x5A);
     const double rawWriteFrame =

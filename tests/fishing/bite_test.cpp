@@ -29,9 +29,9 @@ TEST(SplashPixel, ThresholdsOfEachMode) {
         SplashMode mode;
         bool splash;
     } cases[] = {
-        {230, 230, 234, kBright, false}, {230, 230, 235, kBright, true},   {229, 255, 255, kBright, false},
-        {255, 229, 255, kBright, false}, {200, 200, 200, kBright, false},  {180, 180, 180, kDark, true},
-        {179, 255, 255, kDark, false},   {255, 255, 179, kDark, false},    {180, 180, 180, kOutside, true},
+        {230, 230, 234, kBright, false},   {230, 230, 235, kBright, true},  {229, 255, 255, kBright, false},
+        {255, 229, 255, kBright, false},   {200, 200, 200, kBright, false}, {180, 180, 180, kDark, true},
+        {179, 255, 255, kDark, false},     {255, 255, 179, kDark, false},   {180, 180, 180, kOutside, true},
         {179, 180, 180, kNegative, false}, {0, 0, 0, kDark, false},
     };
     for (const Case& c : cases) {

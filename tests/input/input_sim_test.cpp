@@ -541,7 +541,7 @@ TEST_F(InputTest, LoginWithAnEmptyAccountNameStillTypesThePasswordAndSelects) {
     const auto words = Words(desktop.Events());
     const std::vector<std::string> expected = {
         "front", "down 9",  "up 9",                                                 // Tab
-        "front", "down 80", "up 80",    "front",    "down 87", "up 87",             // "Pw"
+        "front", "down 80", "up 80",     "front",   "down 87", "up 87",             // "Pw"
         "front", "down 13", "up 13",                                                // Enter
         "front", "front",   "left down", "left up", "front",   "down 13", "up 13",  // row 2, click, Enter
         "front",                                                                    // park
