@@ -18,10 +18,11 @@ class DefaultSessionHost : public fishing::SessionHost {
     std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
     std::wstring WaitTimeText() override { return L"17"; }
     bool AutolootChecked() override { return true; }
-    int RedColor() override { return pond::Options{}.indicator.r; }
-    int GreenColor() override { return pond::Options{}.indicator.g; }
-    int BlueColor() override { return pond::Options{}.indicator.b; }
-    int Mode() override { return fishing::kModeDark; }
+    fishing::BobberColor CurrentBobberColor() override {
+        const pond::Color indicator = pond::Options{}.indicator;
+        return {indicator.r, indicator.g, indicator.b};
+    }
+    fishing::SplashMode Mode() override { return fishing::SplashMode::Dark; }
     void AppendLog(const std::string& text) override { scans_ += text.ends_with("Scanning for Fish\n"); }
     bool CancellationPending() override { return scans_ >= casts_; }
     void ShowNotRunning() override {}

@@ -80,7 +80,8 @@ inline void PrintImageSteps(int runs) {
     BMP masked;
     const double readMasked =
         PrintStep("read the masked frame file", runs, [&] { masked.ReadFromFile(fishing::kMaskedFrameFile); });
-    PrintStep("scan for a splash pixel", runs, [&] { (void)fishing::HasSplashPixel(masked, 2); });
+    PrintStep("scan for a splash pixel", runs,
+              [&] { (void)fishing::HasSplashPixel(masked, fishing::SplashMode::Dark); });
     std::vector<unsigned char> frameBytes(static_cast<size_t>(FileSize(capture::kFrameFile)), 0x5A);
     std::vector<unsigned char> maskedBytes(static_cast<size_t>(FileSize(fishing::kMaskedFrameFile)), 0x5A);
     const double rawWriteFrame =
@@ -116,13 +117,14 @@ struct CycleCosts {
 
 inline CycleCosts PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
     SetBMPwarningsOff();
-    const int r = 1, g = 2, b = 3;  // a colour the frame does not show: the test runs in full
-    const double test = MedianMs(runs, [&] { fishing::correctFish(hwnd, BMP(), r, g, b, 512, 384); });
+    // A colour the frame does not show: the test runs in full.
+    const fishing::BobberIndicator unseen{{1, 2, 3}, {512, 384}};
+    const double test = MedianMs(runs, [&] { fishing::IsPointerOnBobber(hwnd, BMP(), unseen); });
     const long frameBytes = FileSize(capture::kFrameFile);
     const double rawTest = MedianMs(runs, [&] { RawWriteRead(frameBytes, 1); });
     const double pass = MedianMs(runs, [&] {
-        fishing::whiteImage(hwnd, BMP(), 562, 462, 334, 434);
-        fishing::checkForSplash(hwnd, 1);
+        fishing::CaptureMaskedFrame(hwnd, BMP(), 562, 462, 334, 434);
+        fishing::MaskedFrameHasSplash(fishing::SplashMode::Bright);
     });
     const long maskedBytes = FileSize(fishing::kMaskedFrameFile);
     const double rawPass = MedianMs(runs, [&] {

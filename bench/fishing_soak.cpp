@@ -51,10 +51,11 @@ class SoakHost : public fishing::SessionHost {
     std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
     std::wstring WaitTimeText() override { return std::to_wstring(fishing::kDefaultWaitSeconds); }
     bool AutolootChecked() override { return true; }
-    int RedColor() override { return pond::Options{}.indicator.r; }
-    int GreenColor() override { return pond::Options{}.indicator.g; }
-    int BlueColor() override { return pond::Options{}.indicator.b; }
-    int Mode() override { return fishing::kModeDark; }
+    fishing::BobberColor CurrentBobberColor() override {
+        const pond::Color indicator = pond::Options{}.indicator;
+        return {indicator.r, indicator.g, indicator.b};
+    }
+    fishing::SplashMode Mode() override { return fishing::SplashMode::Dark; }
     void AppendLog(const std::string& text) override {
         if (text.find("Current Cycle:") == std::string::npos)
             return;

@@ -46,14 +46,9 @@ void MainWindow::FollowPointerColour() {
         std::uint32_t colour = platform::GetScreenPixel(pointer.x, pointer.y);
         if (colour == platform::kInvalidColor)
             colour = 0x00FFFFFF;  // an unreadable pixel counts as white
-        const int red = static_cast<int>(colour & 0xFF);
-        const int green = static_cast<int>((colour >> 8) & 0xFF);
-        const int blue = static_cast<int>((colour >> 16) & 0xFF);
-        Invoke([&] { SetSwatchColour(RGB(red, green, blue)); });
-        bobberRed_ = red;
-        bobberGreen_ = green;
-        bobberBlue_ = blue;
-        if (platform::GetAsyncKeyState(kEnterKey) & 0x8000)
+        Invoke([&] { SetSwatchColour(colour); });  // both 0x00BBGGRR
+        bobberColour_ = colour;
+        if (platform::IsKeyDown(kEnterKey))
             break;
         // About a millisecond between samples, so that the picker does not take a whole core.
         Sleep(kPassMs);

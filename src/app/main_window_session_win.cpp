@@ -7,6 +7,7 @@
 #include "app/main_window_win.h"
 #include "fishing/contract.h"
 #include "fishing/numbers.h"
+#include "platform/platform.h"
 #include "platform/win32/process_win.h"
 #include "updater/update_window_win.h"
 
@@ -36,7 +37,7 @@ void MainWindow::StartSession() {
     const wchar_t* refusal = nullptr;
     if (!game) {
         refusal = kNoGameWindow;
-    } else if (bobberRed_ == 0 && bobberGreen_ == 0 && bobberBlue_ == 0) {
+    } else if (bobberColour_ == 0) {
         refusal = kNoColour;
     } else if (x == 0 || y == 0) {
         refusal = kBlankPosition;
@@ -83,7 +84,7 @@ void MainWindow::RunSessionInBackground() {
 }
 
 void MainWindow::PollHotkeys() {
-    const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    const auto down = [](int key) { return platform::IsKeyDown(key); };
     const auto press = [this](Control button) { Invoke([this, button] { PressButton(button); }); };
     // Passes come about every millisecond while a hotkey is held and for a short while after one
     // was seen; otherwise every few milliseconds, so that the poller never takes a core from the
@@ -130,7 +131,7 @@ void MainWindow::WaitTimeCheckChanged() {
 }
 
 void MainWindow::DarkModeChanged() {
-    splashMode_ = IsChecked(Control::DarkModeBox) ? fishing::kModeDark : fishing::kModeBright;
+    splashMode_ = IsChecked(Control::DarkModeBox) ? fishing::SplashMode::Dark : fishing::SplashMode::Bright;
 }
 
 }  // namespace app

@@ -467,6 +467,11 @@ std::wstring MainWindow::WaitTimeText() {
     return text;
 }
 
+fishing::BobberColor MainWindow::CurrentBobberColor() {
+    const COLORREF colour = bobberColour_;
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
 bool MainWindow::AutolootChecked() {
     bool checked = false;
     Invoke([&] { checked = IsChecked(Control::AutolootBox); });

@@ -100,10 +100,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::wstring BobberYText() override;
     std::wstring WaitTimeText() override;
     bool AutolootChecked() override;
-    int RedColor() override { return bobberRed_; }
-    int GreenColor() override { return bobberGreen_; }
-    int BlueColor() override { return bobberBlue_; }
-    int Mode() override { return splashMode_; }
+    fishing::BobberColor CurrentBobberColor() override;
+    fishing::SplashMode Mode() override { return splashMode_; }
     void AppendLog(const std::string& text) override;
     bool CancellationPending() override { return sessionWorker_.CancellationPending(); }
     void ShowNotRunning() override;
@@ -174,12 +172,10 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     COLORREF swatchColour_ = 0;
     win::GdiObject<HBRUSH> swatchBrush_;
 
-    // Bobber colour (0 to 255 each, all 0: not set) and splash mode (2 dark, 1 bright). Written by
-    // the colour picker and the "Dark Mode" box, read by the session at every fishing cycle.
-    std::atomic<int> bobberRed_{0};
-    std::atomic<int> bobberGreen_{0};
-    std::atomic<int> bobberBlue_{0};
-    std::atomic<int> splashMode_{2};
+    // Bobber colour (0x00BBGGRR; 0: not set) and splash mode. Written by the colour picker and the
+    // "Dark Mode" box, read by the session at every fishing cycle.
+    std::atomic<COLORREF> bobberColour_{0};
+    std::atomic<fishing::SplashMode> splashMode_{fishing::SplashMode::Dark};
 
     std::unique_ptr<capture::ScanAreaFrame> scanAreaFrame_;
 

@@ -199,6 +199,134 @@ bool BMP::ReadFromFile(const char* FileName) {
     }
 }
 
+namespace {
+
+// True when this reader can decode the format; otherwise says why not and returns false.
+bool ReportUnsupportedFormat(const std::string& name, const BMIH& bmih) {
+    if (bmih.biCompression == 1 || bmih.biCompression == 2) {
+        Error({name + " is (RLE) compressed.", "This reader does not support compression."});
+        return false;
+    }
+    if (bmih.biCompression > 3) {
+        Error({name + " is in an unsupported format.",
+               "(bmih.biCompression = " + std::to_string(bmih.biCompression) + ")",
+               "The file is probably an old OS2 bitmap or corrupted."});
+        return false;
+    }
+    if (bmih.biCompression == 3 && bmih.biBitCount != 16) {
+        Error({name + " uses bit fields and is not a", "16-bit file. This is not supported."});
+        return false;
+    }
+    const int depth = bmih.biBitCount;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        Error({name + " has unrecognized bit depth."});
+        return false;
+    }
+    return true;
+}
+
+// Reads the colour table of an indexed file (tableSize entries) into `colors`, padding a short table
+// with white. Returns how many bytes before the pixel data lie beyond the table.
+std::int64_t ReadColorTable(std::FILE* fp,
+                            const std::string& name,
+                            const BMFH& bmfh,
+                            const BMIH& bmih,
+                            int tableSize,
+                            std::vector<RGBApixel>& colors) {
+    // The table follows the information header, which may be longer than 40 bytes (V4, V5).
+    const std::int64_t tableStart = bmih.biSize >= kInfoHeaderBytes
+                                        ? static_cast<std::int64_t>(kFileHeaderBytes) + bmih.biSize
+                                        : static_cast<std::int64_t>(kHeaderBytes);
+    SkipBytes(fp, tableStart - static_cast<std::int64_t>(kHeaderBytes));
+    const std::int64_t room = static_cast<std::int64_t>(bmfh.bfOffBits) - tableStart;
+    const int entries = static_cast<int>(std::clamp<std::int64_t>(room / 4, 0, tableSize));
+    if (entries < tableSize) {
+        Warning({"file " + name + " has an underspecified", "color table. The table will be padded with extra",
+                 "white (255,255,255,0) entries."});
+    }
+    std::uint8_t tableBytes[256 * 4];
+    const std::size_t tableGot = std::fread(tableBytes, 1, 4 * static_cast<std::size_t>(entries), fp);
+    for (std::size_t n = 0; n < tableGot / 4; ++n) {
+        std::memcpy(&colors[n], tableBytes + 4 * n, 4);
+    }
+    std::fill(colors.begin() + entries, colors.end(), kWhite);
+    return room - 4 * static_cast<std::int64_t>(tableSize);
+}
+
+// Reads the three channel masks of a 16-bit bit-field file; masks the file is too short to hold keep
+// their defaults.
+void ReadMasks16(std::FILE* fp, Masks16& masks) {
+    std::uint8_t maskBytes[12];
+    const std::size_t masksGot = std::fread(maskBytes, 1, sizeof maskBytes, fp);
+    if (masksGot >= 4)
+        masks.red = Get32(maskBytes) & 0xFFFF;
+    if (masksGot >= 8)
+        masks.green = Get32(maskBytes + 4) & 0xFFFF;
+    if (masksGot >= 12)
+        masks.blue = Get32(maskBytes + 8) & 0xFFFF;
+}
+
+// Reads what lies between the headers and the pixel data: a colour table, 16-bit masks, or nothing, and
+// then skips the bytes nobody needs. Returns the masks a 16-bit file is decoded with.
+Masks16 ReadUpToPixelData(std::FILE* fp,
+                          const std::string& name,
+                          const BMFH& bmfh,
+                          const BMIH& bmih,
+                          int tableSize,
+                          std::vector<RGBApixel>& colors) {
+    const int depth = bmih.biBitCount;
+    std::int64_t extraBytes = 0;
+    Masks16 masks;
+    if (IsIndexedDepth(depth)) {
+        extraBytes = ReadColorTable(fp, name, bmfh, bmih, tableSize, colors);
+    } else {
+        extraBytes = static_cast<std::int64_t>(bmfh.bfOffBits) - static_cast<std::int64_t>(kHeaderBytes);
+        if (depth == 16 && bmih.biCompression == 3) {
+            ReadMasks16(fp, masks);
+            extraBytes -= 12;
+        }
+    }
+    if (extraBytes > 0) {
+        Warning({"Extra meta data detected in file " + name, "Data will be skipped."});
+        SkipBytes(fp, extraBytes);
+    }
+    masks.ComputeShifts();
+    return masks;
+}
+
+// Reads the pixel rows, bottom row first as files store them, a block of rows at a time. Rows the file
+// does not hold (those nearest the top) are made white.
+void ReadPixelRows(std::FILE* fp, int depth, GridView grid, const RGBApixel* table, const Masks16& masks) {
+    const std::size_t rowBytes = PaddedRowBytes(depth, grid.width);
+    const int blockRows = RowsPerBlock(rowBytes, grid.height);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * static_cast<std::size_t>(blockRows));
+    int firstUnreadRow = -1;  // rows 0 to this one got no data
+    for (int bottomRow = grid.height - 1; bottomRow >= 0;) {
+        const int rows = std::min(blockRows, bottomRow + 1);
+        const std::size_t wanted = rowBytes * static_cast<std::size_t>(rows);
+        const std::size_t arrived = std::fread(buffer.get(), 1, wanted, fp);
+        const int completeRows = static_cast<int>(arrived / rowBytes);
+        DecodeRows(depth, buffer.get(), rowBytes, completeRows, grid, bottomRow, table, masks);
+        if (arrived < wanted) {
+            // A short 16-bit file goes unreported.
+            if (depth != 16) {
+                Error({"Could not read proper amount of data."});
+            }
+            firstUnreadRow = bottomRow - completeRows;
+            break;
+        }
+        bottomRow -= rows;
+    }
+    if (firstUnreadRow >= 0) {
+        for (int i = 0; i < grid.width; ++i) {
+            RGBApixel* column = grid.pixels + static_cast<std::ptrdiff_t>(i) * grid.height;
+            std::fill(column, column + firstUnreadRow + 1, kWhite);
+        }
+    }
+}
+
+}  // namespace
+
 bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
     const std::string name = FileName;
     std::uint8_t header[kHeaderBytes];
@@ -227,26 +355,16 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
         ResetAfterFailedRead();
         return false;
     };
-    if (bmih.biCompression == 1 || bmih.biCompression == 2) {
-        return refuse({name + " is (RLE) compressed.", "This reader does not support compression."});
-    }
-    if (bmih.biCompression > 3) {
-        return refuse({name + " is in an unsupported format.",
-                       "(bmih.biCompression = " + std::to_string(bmih.biCompression) + ")",
-                       "The file is probably an old OS2 bitmap or corrupted."});
-    }
-    if (bmih.biCompression == 3 && bmih.biBitCount != 16) {
-        return refuse({name + " uses bit fields and is not a", "16-bit file. This is not supported."});
+    if (!ReportUnsupportedFormat(name, bmih)) {
+        ResetAfterFailedRead();
+        return false;
     }
     const int depth = bmih.biBitCount;
-    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
-        return refuse({name + " has unrecognized bit depth."});
-    }
     SetBitDepth(depth);
     if (bmih.biWidth <= 0 || bmih.biHeight <= 0) {
         return refuse({name + " has a non-positive width or height."});
     }
-    // The rows are whitened below only where the file holds no data for them.
+    // The rows are whitened by the reading only where the file holds no data for them.
     switch (ReplaceGrid(bmih.biWidth, bmih.biHeight, GridContent::Unspecified)) {
         case GridResult::Ok:
             break;
@@ -258,79 +376,8 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
             return refuse({"Not enough memory to read " + name + "."});
     }
 
-    // What lies between the headers and the pixel data: a colour table, 16-bit masks, or nothing, and then
-    // possibly bytes nobody needs.
-    std::int64_t extraBytes = 0;
-    Masks16 masks;
-    if (IsIndexedDepth(depth)) {
-        // The table follows the information header, which may be longer than 40 bytes (V4, V5).
-        const std::int64_t tableStart = bmih.biSize >= kInfoHeaderBytes
-                                            ? static_cast<std::int64_t>(kFileHeaderBytes) + bmih.biSize
-                                            : static_cast<std::int64_t>(kHeaderBytes);
-        SkipBytes(fp, tableStart - static_cast<std::int64_t>(kHeaderBytes));
-        const std::int64_t room = static_cast<std::int64_t>(bmfh.bfOffBits) - tableStart;
-        const int tableSize = TellNumberOfColors();
-        const int entries = static_cast<int>(std::clamp<std::int64_t>(room / 4, 0, tableSize));
-        if (entries < tableSize) {
-            Warning({"file " + name + " has an underspecified", "color table. The table will be padded with extra",
-                     "white (255,255,255,0) entries."});
-        }
-        std::uint8_t tableBytes[256 * 4];
-        const std::size_t tableGot = std::fread(tableBytes, 1, 4 * static_cast<std::size_t>(entries), fp);
-        for (std::size_t n = 0; n < tableGot / 4; ++n) {
-            std::memcpy(&Colors[n], tableBytes + 4 * n, 4);
-        }
-        std::fill(Colors.begin() + entries, Colors.end(), kWhite);
-        extraBytes = room - 4 * static_cast<std::int64_t>(tableSize);
-    } else {
-        extraBytes = static_cast<std::int64_t>(bmfh.bfOffBits) - static_cast<std::int64_t>(kHeaderBytes);
-        if (depth == 16 && bmih.biCompression == 3) {
-            std::uint8_t maskBytes[12];
-            const std::size_t masksGot = std::fread(maskBytes, 1, sizeof maskBytes, fp);
-            if (masksGot >= 4)
-                masks.red = Get32(maskBytes) & 0xFFFF;
-            if (masksGot >= 8)
-                masks.green = Get32(maskBytes + 4) & 0xFFFF;
-            if (masksGot >= 12)
-                masks.blue = Get32(maskBytes + 8) & 0xFFFF;
-            extraBytes -= 12;
-        }
-    }
-    if (extraBytes > 0) {
-        Warning({"Extra meta data detected in file " + name, "Data will be skipped."});
-        SkipBytes(fp, extraBytes);
-    }
-    masks.ComputeShifts();
-
-    const std::size_t rowBytes = PaddedRowBytes(depth, Width);
-    const int blockRows = RowsPerBlock(rowBytes, Height);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * static_cast<std::size_t>(blockRows));
-    const GridView grid{Pixels.data(), Width, Height};
-    // Files store the bottom row first.
-    int firstUnreadRow = -1;  // rows 0 to this one got no data
-    for (int bottomRow = Height - 1; bottomRow >= 0;) {
-        const int rows = std::min(blockRows, bottomRow + 1);
-        const std::size_t wanted = rowBytes * static_cast<std::size_t>(rows);
-        const std::size_t arrived = std::fread(buffer.get(), 1, wanted, fp);
-        const int completeRows = static_cast<int>(arrived / rowBytes);
-        DecodeRows(depth, buffer.get(), rowBytes, completeRows, grid, bottomRow, Colors.data(), masks);
-        if (arrived < wanted) {
-            // A short 16-bit file goes unreported.
-            if (depth != 16) {
-                Error({"Could not read proper amount of data."});
-            }
-            firstUnreadRow = bottomRow - completeRows;
-            break;
-        }
-        bottomRow -= rows;
-    }
-    // The rows the file did not hold (those nearest the top) are white.
-    if (firstUnreadRow >= 0) {
-        for (int i = 0; i < Width; ++i) {
-            const auto column = Pixels.begin() + static_cast<std::ptrdiff_t>(Index(i, 0));
-            std::fill(column, column + firstUnreadRow + 1, kWhite);
-        }
-    }
+    const Masks16 masks = ReadUpToPixelData(fp, name, bmfh, bmih, TellNumberOfColors(), Colors);
+    ReadPixelRows(fp, depth, GridView{Pixels.data(), Width, Height}, Colors.data(), masks);
     return true;
 }
 

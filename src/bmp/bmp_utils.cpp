@@ -47,56 +47,45 @@ void Print(const std::string& text) {
 
 }  // namespace
 
-bool Rescale(BMP& InputImage, char mode, int NewDimension) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
-    if (upper != 'P' && upper != 'W' && upper != 'H' && upper != 'F') {
-        bmp_internal::RawDiagnostic(std::string("BMP Error: Unknown rescale mode ") + mode + " requested\n");
-        return false;
-    }
-    BMP source(InputImage);
-    const int W = source.TellWidth();
-    const int H = source.TellHeight();
-    if (W != InputImage.TellWidth() || H != InputImage.TellHeight()) {
-        return false;  // no memory for the source copy; the copy has said so
-    }
+namespace {
 
-    int newWidth = 1;
-    int newHeight = 1;
+struct Extent {
+    int width = 1;
+    int height = 1;
+};
+
+// The size Rescale gives a width x height image in mode P (percent), W (new width), H (new height) or
+// F (the longer side); each side keeps the image's proportions and is at least 1.
+Extent RescaledExtent(char upperMode, int width, int height, int NewDimension) {
     const auto byWidth = [&] {
-        const double r = NewDimension / static_cast<double>(W);
-        newWidth = NewExtent(NewDimension);
-        newHeight = NewExtent(H * r);
+        const double r = NewDimension / static_cast<double>(width);
+        return Extent{NewExtent(NewDimension), NewExtent(height * r)};
     };
     const auto byHeight = [&] {
-        const double r = NewDimension / static_cast<double>(H);
-        newHeight = NewExtent(NewDimension);
-        newWidth = NewExtent(W * r);
+        const double r = NewDimension / static_cast<double>(height);
+        const int newHeight = NewExtent(NewDimension);
+        return Extent{NewExtent(width * r), newHeight};
     };
-    switch (upper) {
+    switch (upperMode) {
         case 'P':
-            newWidth = NewExtent(static_cast<double>(std::int64_t{W} * NewDimension) / 100.0);
-            newHeight = NewExtent(static_cast<double>(std::int64_t{H} * NewDimension) / 100.0);
-            break;
+            return {NewExtent(static_cast<double>(std::int64_t{width} * NewDimension) / 100.0),
+                    NewExtent(static_cast<double>(std::int64_t{height} * NewDimension) / 100.0)};
         case 'W':
-            byWidth();
-            break;
+            return byWidth();
         case 'H':
-            byHeight();
-            break;
+            return byHeight();
         default:
-            if (W > H) {
-                byWidth();
-            } else {
-                byHeight();
-            }
-            break;
+            return width > height ? byWidth() : byHeight();
     }
-    // A size the image cannot take (beyond the pixel limit, or no memory) leaves it as it was.
-    if (!InputImage.SetSize(newWidth, newHeight)) {
-        return false;
-    }
-    InputImage.SetBitDepth(24);
+}
 
+// Fills every pixel of `target` (already newWidth x newHeight) by bilinear interpolation of `source`;
+// the last column and row blend along their edge only, and the corner copies the source's corner.
+void ResampleBilinear(BMP& source, BMP& target) {
+    const int W = source.TellWidth();
+    const int H = source.TellHeight();
+    const int newWidth = target.TellWidth();
+    const int newHeight = target.TellHeight();
     const auto blend = [](RGBApixel& out, double wa, const RGBApixel& a, double wb, const RGBApixel& b) {
         out.Red = Channel(wa * a.Red + wb * b.Red);
         out.Green = Channel(wa * a.Green + wb * b.Green);
@@ -118,20 +107,43 @@ bool Rescale(BMP& InputImage, char mode, int NewDimension) {
             const RGBApixel p10 = source(I + 1, J);
             const RGBApixel p01 = source(I, J + 1);
             const RGBApixel p11 = source(I + 1, J + 1);
-            RGBApixel& out = InputImage(i, j);
+            RGBApixel& out = target(i, j);
             out.Red = Channel(c * p00.Red + b * p10.Red + d * p01.Red + a * p11.Red);
             out.Green = Channel(c * p00.Green + b * p10.Green + d * p01.Green + a * p11.Green);
             out.Blue = Channel(c * p00.Blue + b * p10.Blue + d * p01.Blue + a * p11.Blue);
         }
-        blend(InputImage(newWidth - 1, j), 1.0 - fy, source(W - 1, J), fy, source(W - 1, J + 1));
+        blend(target(newWidth - 1, j), 1.0 - fy, source(W - 1, J), fy, source(W - 1, J + 1));
     }
     for (int i = 0; i < newWidth - 1; ++i) {
         const double tx = static_cast<double>(i) * (W - 1) / (newWidth - 1);
         const int I = static_cast<int>(std::floor(tx));
         const double fx = tx - I;
-        blend(InputImage(i, newHeight - 1), 1.0 - fx, source(I, H - 1), fx, source(I + 1, H - 1));
+        blend(target(i, newHeight - 1), 1.0 - fx, source(I, H - 1), fx, source(I + 1, H - 1));
     }
-    InputImage(newWidth - 1, newHeight - 1) = source(W - 1, H - 1);
+    target(newWidth - 1, newHeight - 1) = source(W - 1, H - 1);
+}
+
+}  // namespace
+
+bool Rescale(BMP& InputImage, char mode, int NewDimension) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
+    if (upper != 'P' && upper != 'W' && upper != 'H' && upper != 'F') {
+        bmp_internal::RawDiagnostic(std::string("BMP Error: Unknown rescale mode ") + mode + " requested\n");
+        return false;
+    }
+    BMP source(InputImage);
+    const int W = source.TellWidth();
+    const int H = source.TellHeight();
+    if (W != InputImage.TellWidth() || H != InputImage.TellHeight()) {
+        return false;  // no memory for the source copy; the copy has said so
+    }
+    const Extent size = RescaledExtent(upper, W, H, NewDimension);
+    // A size the image cannot take (beyond the pixel limit, or no memory) leaves it as it was.
+    if (!InputImage.SetSize(size.width, size.height)) {
+        return false;
+    }
+    InputImage.SetBitDepth(24);
+    ResampleBilinear(source, InputImage);
     return true;
 }
 

@@ -10,45 +10,43 @@
 
 namespace fishing {
 
-bool IsSplashPixel(int red, int green, int blue, int mode) {
-    if (mode == kModeBright)
+bool IsSplashPixel(int red, int green, int blue, SplashMode mode) {
+    if (mode == SplashMode::Bright)
         return red >= kBrightMinRed && green >= kBrightMinGreen && blue >= kBrightMinBlue;
     return red >= kDarkMin && green >= kDarkMin && blue >= kDarkMin;
 }
 
-void grabFish(platform::WindowHandle hwnd,
-              BMP image,
-              bool autoloot,
-              int R,
-              int G,
-              int B,
-              int X,
-              int Y,
-              int fishWaitTime,
-              int mode) {
-    if (!correctFish(hwnd, image, R, G, B, X, Y))
+void WatchForBiteAndCatch(platform::WindowHandle hwnd,
+                          BMP image,
+                          bool autoloot,
+                          const BobberIndicator& indicator,
+                          int waitSeconds,
+                          SplashMode mode) {
+    if (!IsPointerOnBobber(hwnd, image, indicator))
         return;
     std::remove(kMaskedFrameFile);
-    int x = 0, y = 0;
+    // Where the last pass found the pointer, in window coordinates; they ride along in the click.
+    int pointerX = 0, pointerY = 0;
     const std::int64_t start = platform::Clock();
-    bool splash = checkForSplash(hwnd, mode);
+    bool splash = MaskedFrameHasSplash(mode);
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
-        if (!(elapsedSeconds < static_cast<double>(fishWaitTime)))
+        if (!(elapsedSeconds < static_cast<double>(waitSeconds)))
             return;
         const platform::Point pointer = platform::GetPointerPosition();
         const platform::Rect window = platform::GetWindowRect(hwnd);
-        x = pointer.x - window.left;
-        y = pointer.y - window.top;
-        whiteImage(hwnd, BMP(), x + kSplashReach, x - kSplashReach, y - kSplashReach, y + kSplashReach);
-        splash = checkForSplash(hwnd, mode);
+        pointerX = pointer.x - window.left;
+        pointerY = pointer.y - window.top;
+        CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, pointerX - kSplashReach, pointerY - kSplashReach,
+                           pointerY + kSplashReach);
+        splash = MaskedFrameHasSplash(mode);
     }
     platform::Sleep(kCatchDelayMs);
     if (autoloot) {
-        RightClickMouseAndKey(x, y, 0, hwnd, kShiftKey);
+        RightClickMouseAndKey(pointerX, pointerY, 0, hwnd, kShiftKey);
     } else {
-        RightClickMouse(x, y, hwnd);
+        RightClickMouse(pointerX, pointerY, hwnd);
     }
 }
 
@@ -67,7 +65,7 @@ void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom) {
     }
 }
 
-bool HasSplashPixel(const BMP& image, int mode) {
+bool HasSplashPixel(const BMP& image, SplashMode mode) {
     // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
     // the watched range decide the answer alone (and no out-of-range warnings are written).
     const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
@@ -82,14 +80,14 @@ bool HasSplashPixel(const BMP& image, int mode) {
     return false;
 }
 
-void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
+void CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
     screenshot(hwnd);
     image.ReadFromFile(capture::kFrameFile);
     MaskOutsideSquare(image, right, left, top, bottom);
     image.WriteToFile(kMaskedFrameFile);
 }
 
-bool checkForSplash(platform::WindowHandle /*hwnd*/, int mode) {
+bool MaskedFrameHasSplash(SplashMode mode) {
     if (std::FILE* probe = std::fopen(kMaskedFrameFile, "rb")) {
         std::fclose(probe);
     } else {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "bmp/bmp.h"
+#include "fishing/contract.h"
+#include "fishing/indicator.h"
 #include "platform/platform.h"
 
 namespace fishing {
@@ -11,33 +13,29 @@ namespace fishing {
 inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
 
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
-// fishWaitTime seconds; on a splash waits 950 ms and right-clicks (Shift held with autoloot).
-void grabFish(platform::WindowHandle hwnd,
-              BMP image,
-              bool autoloot,
-              int R,
-              int G,
-              int B,
-              int X,
-              int Y,
-              int fishWaitTime,
-              int mode);
+// waitSeconds; on a splash waits 950 ms and right-clicks (Shift held with autoloot).
+void WatchForBiteAndCatch(platform::WindowHandle hwnd,
+                          BMP image,
+                          bool autoloot,
+                          const BobberIndicator& indicator,
+                          int waitSeconds,
+                          SplashMode mode);
 
 // Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
 // left..right and rows top..bottom, and writes the result as the masked frame file.
-void whiteImage(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
+void CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
 
-// True when the masked frame file holds a splash pixel of `mode` (1 bright, anything else dark)
-// in columns 0..1022, rows 0..766. False when the file cannot be opened. `hwnd` is not used.
-bool checkForSplash(platform::WindowHandle hwnd, int mode);
+// True when the masked frame file holds a splash pixel of `mode` in columns 0..1022, rows 0..766.
+// False when the file cannot be opened.
+bool MaskedFrameHasSplash(SplashMode mode);
 
 // The steps of the two above: blackens every existing pixel of columns 0..1022 and rows 0..766
 // outside columns left..right and rows top..bottom; and tells whether columns 0..1022, rows 0..766
 // hold a splash pixel of `mode`.
 void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom);
-bool HasSplashPixel(const BMP& image, int mode);
+bool HasSplashPixel(const BMP& image, SplashMode mode);
 
-// The splash thresholds of one pixel.
-bool IsSplashPixel(int red, int green, int blue, int mode);
+// The splash thresholds of one pixel (a value outside SplashMode counts as dark).
+bool IsSplashPixel(int red, int green, int blue, SplashMode mode);
 
 }  // namespace fishing

@@ -41,9 +41,8 @@ inline constexpr int kSplashReach = 50;
 inline constexpr int kWatchLastColumn = kGameWidth - 2;
 inline constexpr int kWatchLastRow = kGameHeight - 2;
 
-// Splash modes: the "Dark Mode" box checked (2, the default) or not (1).
-inline constexpr int kModeBright = 1;
-inline constexpr int kModeDark = 2;
+// Splash modes: the "Dark Mode" box checked (the default) or not.
+enum class SplashMode { Bright, Dark };
 
 // Near-white pixels of a splash.
 inline constexpr int kBrightMinRed = 230;

@@ -2,7 +2,6 @@
 
 #include "capture/screenshot.h"
 #include "fishing/contract.h"
-#include "input/input.h"
 
 namespace fishing {
 namespace {
@@ -23,66 +22,57 @@ platform::Point JitteredScreenPoint(platform::WindowHandle hwnd, int x, int y) {
 
 }  // namespace
 
-bool correctFish(platform::WindowHandle hwnd, BMP image, int R, int G, int B, int X, int Y) {
+bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
     screenshot(hwnd);
     image.ReadFromFile(capture::kFrameFile);
-    const RGBApixel pixel = image.GetPixel(X, Y);
-    return pixel.Red == R && pixel.Green == G && pixel.Blue == B;
+    const RGBApixel pixel = image.GetPixel(indicator.position.x, indicator.position.y);
+    const BobberColor& bobber = indicator.color;
+    return pixel.Red == bobber.red && pixel.Green == bobber.green && pixel.Blue == bobber.blue;
 }
 
-void teleportMouse(int x,
-                   int y,
-                   int rmouse,
-                   platform::WindowHandle hwnd,
-                   BMP image,
-                   int R,
-                   int G,
-                   int B,
-                   int X,
-                   int Y) {
+void JumpPointerUnlessOnBobber(int windowX,
+                               int windowY,
+                               ClickMode click,
+                               platform::WindowHandle hwnd,
+                               BMP image,
+                               const BobberIndicator& indicator) {
     FocusGameWindow(hwnd);
     platform::Sleep(static_cast<std::uint32_t>(200 + platform::Rand() % 250));
-    const platform::Point target = JitteredScreenPoint(hwnd, x, y);
+    const platform::Point target = JitteredScreenPoint(hwnd, windowX, windowY);
     // The test looks at where the pointer stands now: the last step of the row before.
-    if (!correctFish(hwnd, image, R, G, B, X, Y))
+    if (!IsPointerOnBobber(hwnd, image, indicator))
         platform::SetPointerPosition(target.x, target.y);
     FocusGameWindow(hwnd);
-    PerformClickMode(rmouse, target.x, target.y, hwnd);
+    PerformClickMode(click, target.x, target.y, hwnd);
 }
 
-void newMouseMove(int endX,
-                  int endY,
-                  int stepCount,
-                  int stepDelay,
-                  platform::WindowHandle hwnd,
-                  BMP image,
-                  int R,
-                  int G,
-                  int B,
-                  int X,
-                  int Y) {
+void GlidePointerUntilOnBobber(int endX,
+                               int endY,
+                               int stepCount,
+                               int stepDelayMs,
+                               platform::WindowHandle hwnd,
+                               BMP image,
+                               const BobberIndicator& indicator) {
     const platform::Point end = JitteredScreenPoint(hwnd, endX, endY);
-    const int endScreenX = end.x;
-    const int endScreenY = end.y;
     const platform::Point start = platform::GetPointerPosition();
     // Every step lies on the line from where the glide began, whatever moved the pointer since.
     for (int i = 1; i < stepCount; ++i) {
-        if (correctFish(hwnd, image, R, G, B, X, Y))
+        if (IsPointerOnBobber(hwnd, image, indicator))
             return;
-        const std::int64_t dx = static_cast<std::int64_t>(endScreenX - start.x) * i / stepCount;
-        const std::int64_t dy = static_cast<std::int64_t>(endScreenY - start.y) * i / stepCount;
+        const std::int64_t dx = static_cast<std::int64_t>(end.x - start.x) * i / stepCount;
+        const std::int64_t dy = static_cast<std::int64_t>(end.y - start.y) * i / stepCount;
         platform::SetPointerPosition(start.x + static_cast<int>(dx), start.y + static_cast<int>(dy));
-        platform::Sleep(static_cast<std::uint32_t>(stepDelay));
+        platform::Sleep(static_cast<std::uint32_t>(stepDelayMs));
     }
 }
 
-void scanForFish(platform::WindowHandle hwnd, BMP image, int R, int G, int B, int X, int Y) {
+void SearchForBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
     for (int row = 0; row < kScanRowCount; ++row) {
         const int y = kScanTop + row * kScanRowSpacing;
         // The fourth row glides one pixel upward: 183 toward 182.
         const int glideEndY = row == 3 ? y - 1 : y;
-        teleportMouse(kScanLeft, y, kClickNone, hwnd, image, R, G, B, X, Y);
-        newMouseMove(kScanRight, glideEndY, kGlideSteps, kGlideStepDelayMs, hwnd, image, R, G, B, X, Y);
+        JumpPointerUnlessOnBobber(kScanLeft, y, ClickMode::None, hwnd, image, indicator);
+        GlidePointerUntilOnBobber(kScanRight, glideEndY, kGlideSteps, kGlideStepDelayMs, hwnd, image, indicator);
     }
 }
 

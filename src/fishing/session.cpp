@@ -35,12 +35,14 @@ void RunCycles(SessionHost& host) {
     const platform::WindowHandle hwnd = FindGameWindow();
     ResizeGameWindow(hwnd);
 
-    const std::optional<std::int32_t> x = ParseInt32(host.BobberXText());
-    if (!x)
+    // The indicator's place is read once; its colour at every cycle.
+    const std::optional<std::int32_t> indicatorX = ParseInt32(host.BobberXText());
+    if (!indicatorX)
         return;
-    const std::optional<std::int32_t> y = ParseInt32(host.BobberYText());
-    if (!y)
+    const std::optional<std::int32_t> indicatorY = ParseInt32(host.BobberYText());
+    if (!indicatorY)
         return;
+    const platform::Point indicatorPosition{*indicatorX, *indicatorY};
 
     const std::int64_t sessionStart = platform::Clock();
     std::int32_t cycle = 0;
@@ -62,20 +64,10 @@ void RunCycles(SessionHost& host) {
         SendText(kCastText, hwnd);
         FocusGameWindow(hwnd);
         host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
-        {
-            const int red = host.RedColor();
-            const int green = host.GreenColor();
-            const int blue = host.BlueColor();
-            scanForFish(hwnd, scratch, red, green, blue, *x, *y);
-        }
-        {
-            // Read again: the colour picker may still be writing them, and the mode may change.
-            const int red = host.RedColor();
-            const int green = host.GreenColor();
-            const int blue = host.BlueColor();
-            const int mode = host.Mode();
-            grabFish(hwnd, scratch, autoloot, red, green, blue, *x, *y, waitSeconds, mode);
-        }
+        SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
+        // Read again: the colour picker may still be writing it, and the mode may change.
+        const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
+        WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode());
         platform::Sleep(kAfterCycleDelayMs);
     }
 }

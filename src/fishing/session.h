@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "fishing/contract.h"
+#include "fishing/indicator.h"
+
 namespace fishing {
 
 class SessionHost {
@@ -18,11 +21,9 @@ class SessionHost {
     virtual std::wstring WaitTimeText() = 0;
     virtual bool AutolootChecked() = 0;
 
-    // Read at the start of every fishing cycle (plain integers of the window, no hand-off).
-    virtual int RedColor() = 0;
-    virtual int GreenColor() = 0;
-    virtual int BlueColor() = 0;
-    virtual int Mode() = 0;  // 2 dark (the default), 1 bright
+    // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
+    virtual BobberColor CurrentBobberColor() = 0;
+    virtual SplashMode Mode() = 0;  // dark by default
 
     // Appends text at the end of the log (lines end with "\n").
     virtual void AppendLog(const std::string& text) = 0;

@@ -8,30 +8,34 @@
 
 #include "platform/platform.h"
 
-
 // Click modes: the button action that follows a pointer move.
-enum ClickMode : int {
-    kClickNone = 0,
-    kClickLeft = 1,
-    kClickRight = 2,
-    kClickDouble = 3,
-    kClickLeftDown = 4,
-    kClickLeftUp = 5,
-};
+enum class ClickMode { None, Left, Right, Double, LeftDown, LeftUp };
 
-void PressKey(std::uint16_t key, std::int32_t x, platform::WindowHandle hwnd);
-void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t x, platform::WindowHandle hwnd);
+// Presses and releases `key` 1 + extraPresses times.
+void PressKey(std::uint16_t key, std::int32_t extraPresses, platform::WindowHandle hwnd);
+void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t extraPresses, platform::WindowHandle hwnd);
+
+// The click operations act where the pointer stands; x and y only ride along in the button events.
 void ClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 void DoubleClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 void RightClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
-void RightClickMouseAndKey(std::int32_t x, std::int32_t y, std::int32_t z, platform::WindowHandle hwnd, std::uint16_t key);
+// A right click with `key` held, 1 + extraClicks times.
+void RightClickMouseAndKey(std::int32_t x,
+                           std::int32_t y,
+                           std::int32_t extraClicks,
+                           platform::WindowHandle hwnd,
+                           std::uint16_t key);
 void ClickDown(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 void ClickUp(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
-void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, platform::WindowHandle hwnd);
 
-// Performs click mode `rmouse` at (x, y); any unknown mode does nothing.
-void PerformClickMode(std::int32_t rmouse, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+// Glides the pointer to window point (windowX, windowY) plus 0..2 pixels of jitter, then performs
+// `click` there.
+void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, platform::WindowHandle hwnd);
+
+// Performs `click` at screen point (x, y); any value outside the enumeration does nothing.
+void PerformClickMode(ClickMode click, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 
 void SendText(std::string text, platform::WindowHandle hwnd);
-void CharacterSelect(std::int32_t x, platform::WindowHandle hwnd);
+// Picks character `characterNumber` (1 to 10) from the game's list, then parks the pointer.
+void CharacterSelect(std::int32_t characterNumber, platform::WindowHandle hwnd);
 void Login(std::string username, std::string password, std::int32_t charList, platform::WindowHandle hwnd);

@@ -34,9 +34,9 @@ constexpr int kMaxStillSteps = 64;
 
 }  // namespace
 
-void PressKey(std::uint16_t key, std::int32_t x, platform::WindowHandle hwnd) {
-    // A 64-bit count, so that x = INT32_MAX still means x + 1 presses rather than overflowing.
-    for (std::int64_t press = 0; press <= x; ++press) {
+void PressKey(std::uint16_t key, std::int32_t extraPresses, platform::WindowHandle hwnd) {
+    // A 64-bit count, so that INT32_MAX extra presses still means one more rather than overflowing.
+    for (std::int64_t press = 0; press <= extraPresses; ++press) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
         platform::SendKeyEvent(key, false);
@@ -45,8 +45,8 @@ void PressKey(std::uint16_t key, std::int32_t x, platform::WindowHandle hwnd) {
     }
 }
 
-void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t x, platform::WindowHandle hwnd) {
-    for (std::int64_t press = 0; press <= x; ++press) {
+void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t extraPresses, platform::WindowHandle hwnd) {
+    for (std::int64_t press = 0; press <= extraPresses; ++press) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
         platform::SendKeyEvent(key, false);
@@ -60,41 +60,41 @@ void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t x, platfor
 void ClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::kMouseLeftDown, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
     platform::Sleep(100);
-    platform::SendMouseButtonEvent(platform::kMouseLeftUp, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
 }
 
 void DoubleClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::kMouseLeftDown, x, y);
-    platform::SendMouseButtonEvent(platform::kMouseLeftUp, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
     platform::Sleep(200);
-    platform::SendMouseButtonEvent(platform::kMouseLeftDown, x, y);
-    platform::SendMouseButtonEvent(platform::kMouseLeftUp, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
 }
 
 void RightClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::kMouseRightDown, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, x, y);
     platform::Sleep(100);
-    platform::SendMouseButtonEvent(platform::kMouseRightUp, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, x, y);
 }
 
 void RightClickMouseAndKey(std::int32_t x,
                            std::int32_t y,
-                           std::int32_t z,
+                           std::int32_t extraClicks,
                            platform::WindowHandle hwnd,
                            std::uint16_t key) {
-    for (std::int64_t click = 0; click <= z; ++click) {
+    for (std::int64_t click = 0; click <= extraClicks; ++click) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
         platform::SendKeyEvent(key, false);
-        platform::SendMouseButtonEvent(platform::kMouseRightDown, x, y);
+        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, x, y);
         platform::Sleep(100);
-        platform::SendMouseButtonEvent(platform::kMouseRightUp, x, y);
+        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, x, y);
         platform::Sleep(200);
         platform::SendKeyEvent(key, true);
     }
@@ -103,55 +103,56 @@ void RightClickMouseAndKey(std::int32_t x,
 void ClickDown(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::kMouseLeftDown, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
     platform::Sleep(100);
 }
 
 void ClickUp(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::kMouseLeftUp, x, y);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
     platform::Sleep(100);
 }
 
-void PerformClickMode(std::int32_t rmouse, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
-    switch (rmouse) {
-        case kClickLeft:
+void PerformClickMode(ClickMode click, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
+    switch (click) {
+        case ClickMode::Left:
             ClickMouse(x, y, hwnd);
             break;
-        case kClickRight:
+        case ClickMode::Right:
             RightClickMouse(x, y, hwnd);
             break;
-        case kClickDouble:
+        case ClickMode::Double:
             DoubleClickMouse(x, y, hwnd);
             break;
-        case kClickLeftDown:
+        case ClickMode::LeftDown:
             ClickDown(x, y, hwnd);
             break;
-        case kClickLeftUp:
+        case ClickMode::LeftUp:
             ClickUp(x, y, hwnd);
             break;
+        case ClickMode::None:
         default:
             break;
     }
 }
 
-void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, platform::WindowHandle hwnd) {
+void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
     const platform::Rect window = platform::GetWindowRect(hwnd);
-    const int tx = window.left + x + platform::Rand() % 3;
-    const int ty = window.top + y + platform::Rand() % 3;
+    const int targetX = window.left + windowX + platform::Rand() % 3;
+    const int targetY = window.top + windowY + platform::Rand() % 3;
 
     // Glide in small steps, re-reading the pointer after each so that the user's own motion and
     // the system's clamping count. Steps that keep leaving the pointer where it stood mean the
     // target lies where the pointer cannot go (off the screen, or outside a clip rectangle).
     platform::Point p = platform::GetPointerPosition();
     int stillSteps = 0;
-    for (int steps = 0; (p.x != tx || p.y != ty) && steps < kMaxPointerSteps; ++steps) {
-        const int sx = StepToward(p.x, tx);
-        const int sy = StepToward(p.y, ty);
-        platform::SetPointerPosition(p.x + sx, p.y + sy);
+    for (int steps = 0; (p.x != targetX || p.y != targetY) && steps < kMaxPointerSteps; ++steps) {
+        const int stepX = StepToward(p.x, targetX);
+        const int stepY = StepToward(p.y, targetY);
+        platform::SetPointerPosition(p.x + stepX, p.y + stepY);
         const platform::Point now = platform::GetPointerPosition();
         stillSteps = now == p ? stillSteps + 1 : 0;
         if (stillSteps == kMaxStillSteps)
@@ -159,5 +160,5 @@ void MoveMouse(std::int32_t x, std::int32_t y, std::int32_t rmouse, platform::Wi
         p = now;
     }
 
-    PerformClickMode(rmouse, tx, ty, hwnd);
+    PerformClickMode(click, targetX, targetY, hwnd);
 }

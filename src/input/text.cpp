@@ -32,13 +32,13 @@ void SendText(std::string text, platform::WindowHandle hwnd) {
     }
 }
 
-void CharacterSelect(std::int32_t x, platform::WindowHandle hwnd) {
-    if (x >= 1 && x <= static_cast<std::int32_t>(kCharacterRowY.size())) {
-        MoveMouse(kCharacterRowX, kCharacterRowY[static_cast<size_t>(x - 1)], kClickLeft, hwnd);
+void CharacterSelect(std::int32_t characterNumber, platform::WindowHandle hwnd) {
+    if (characterNumber >= 1 && characterNumber <= static_cast<std::int32_t>(kCharacterRowY.size())) {
+        MoveMouse(kCharacterRowX, kCharacterRowY[static_cast<size_t>(characterNumber - 1)], ClickMode::Left, hwnd);
         PressKey(kEnterKey, 0, hwnd);
     }
     // Park the pointer at the window's corner, out of the way.
-    MoveMouse(0, 0, kClickNone, hwnd);
+    MoveMouse(0, 0, ClickMode::None, hwnd);
 }
 
 void Login(std::string username, std::string password, std::int32_t charList, platform::WindowHandle hwnd) {

@@ -38,14 +38,8 @@ struct Rect {
 // Colour of a screen pixel laid out as 0x00BBGGRR, or this marker when it cannot be read.
 constexpr std::uint32_t kInvalidColor = 0xFFFFFFFFu;
 
-// Flags of one mouse button event (the values mouse_event takes).
-constexpr std::uint32_t kMouseLeftDown = 0x0002;
-constexpr std::uint32_t kMouseLeftUp = 0x0004;
-constexpr std::uint32_t kMouseRightDown = 0x0008;
-constexpr std::uint32_t kMouseRightUp = 0x0010;
-
-// The flags the session resizes the game window with: no move, no Z-order change, no owner Z-order change.
-constexpr unsigned kSizeOnlyFlags = 0x0206;
+// What one mouse button event does: press or release the left or the right button.
+enum class MouseButtonAction { LeftDown, LeftUp, RightDown, RightUp };
 
 // --- Windows -----------------------------------------------------------------------------------
 
@@ -56,7 +50,7 @@ WindowHandle FindTopLevelWindow(const std::wstring& title);
 // An invalid handle gives an empty rectangle (all zero).
 Rect GetWindowRect(WindowHandle window);
 
-// Sets the window's outer size with flags 0x0206: the window keeps its place and its stacking.
+// Sets the window's outer size; the window keeps its place and its stacking (nor is its owner restacked).
 bool SetWindowSize(WindowHandle window, int width, int height);
 
 // Brings the window to the foreground so that it receives the keyboard input.
@@ -70,12 +64,13 @@ bool SetPointerPosition(int x, int y);
 // One keyboard event as SendInput sends it: virtual-key code alone (scan code 0), press or release.
 void SendKeyEvent(std::uint16_t virtualKey, bool release);
 
-// One mouse button event as mouse_event takes it. dx and dy ride along but move nothing:
-// neither the move nor the absolute flag is ever set, so the button acts where the pointer is.
-void SendMouseButtonEvent(std::uint32_t flags, int dx, int dy);
+// One mouse button event. dx and dy ride along in the event but move nothing: the button acts
+// where the pointer is.
+void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
 
-// Asynchronous key state: the high bit (0x8000) is set while the key is down.
-std::int16_t GetAsyncKeyState(int virtualKey);
+// True while the key (a virtual-key code; the mouse buttons have theirs) is held down, whichever
+// window has the keyboard.
+bool IsKeyDown(int virtualKey);
 
 // --- Screen ------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "pond/pond_options.h"
 
 #include <limits>
+#include <optional>
 
 namespace pond {
 namespace {
@@ -51,15 +52,77 @@ bool ParseList(const std::wstring& text, size_t count, long long low, long long 
     return values.size() == count;
 }
 
+constexpr long long kMaxMs = 24LL * 3600 * 1000;
+
+bool IsKnownOption(const std::wstring& name) {
+    return name == L"--seed" || name == L"--scene" || name == L"--pos" || name == L"--stats" ||
+           name == L"--indicator" || name == L"--bite" || name == L"--land";
+}
+
+// A seed: up to 19 decimal digits and nothing else.
+bool ParseSeed(const std::wstring& text, std::uint64_t& seed) {
+    bool digits = !text.empty() && text.size() <= 19;
+    for (wchar_t c : text)
+        digits = digits && c >= L'0' && c <= L'9';
+    if (!digits)
+        return false;
+    size_t used = 0;
+    seed = std::stoull(text, &used);
+    return true;
+}
+
+// Applies `value` to the known option `name`. Returns nothing when it does, or, for a bad value, what the
+// option expects (and `out` stays as it was).
+std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstring& value, CommandLine& out) {
+    std::vector<long long> n;
+    if (name == L"--seed") {
+        if (!ParseSeed(value, out.options.seed))
+            return "expected a whole number from 0";
+    } else if (name == L"--scene") {
+        if (value == L"dark") {
+            out.options.scene = Scene::Dark;
+        } else if (value == L"bright") {
+            out.options.scene = Scene::Bright;
+        } else {
+            return "expected dark or bright";
+        }
+    } else if (name == L"--pos") {
+        if (!ParseList(value, 2, -100000, 100000, n))
+            return "expected X,Y";
+        out.position = Point{static_cast<int>(n[0]), static_cast<int>(n[1])};
+    } else if (name == L"--stats") {
+        if (value.empty())
+            return "expected a file path";
+        out.statsPath = value;
+    } else if (name == L"--indicator") {
+        if (!ParseList(value, 3, 0, 255, n))
+            return "expected R,G,B, each 0 to 255";
+        out.options.indicator = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
+                                 static_cast<std::uint8_t>(n[2])};
+    } else if (name == L"--bite") {
+        if (value == L"game") {
+            out.options.biteRange.reset();
+        } else if (ParseList(value, 2, 0, kMaxMs, n) && n[0] <= n[1]) {
+            out.options.biteRange = BiteRange{.minMs = static_cast<int>(n[0]), .maxMs = static_cast<int>(n[1])};
+        } else {
+            return "expected game, or MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
+        }
+    } else {  // --land
+        long long ms = 0;
+        if (!ParseNumber(value, 0, kMaxMs, ms))
+            return "expected milliseconds from 0";
+        out.options.landMs = static_cast<int>(ms);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, std::string& error) {
-    constexpr long long kMaxMs = 24LL * 3600 * 1000;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& name = args[i];
         const std::string shown = Narrow(name);
-        if (name != L"--seed" && name != L"--scene" && name != L"--pos" && name != L"--stats" &&
-            name != L"--indicator" && name != L"--bite" && name != L"--land") {
+        if (!IsKnownOption(name)) {
             error = "pond: unknown option '" + shown + "'";
             return false;
         }
@@ -68,62 +131,9 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
             return false;
         }
         const std::wstring& value = args[++i];
-        const std::string bad = "pond: bad value '" + Narrow(value) + "' for " + shown + ": ";
-        std::vector<long long> n;
-        if (name == L"--seed") {
-            size_t used = 0;
-            bool digits = !value.empty() && value.size() <= 19;
-            for (wchar_t c : value)
-                digits = digits && c >= L'0' && c <= L'9';
-            if (!digits) {
-                error = bad + "expected a whole number from 0";
-                return false;
-            }
-            out.options.seed = std::stoull(value, &used);
-        } else if (name == L"--scene") {
-            if (value == L"dark") {
-                out.options.scene = Scene::Dark;
-            } else if (value == L"bright") {
-                out.options.scene = Scene::Bright;
-            } else {
-                error = bad + "expected dark or bright";
-                return false;
-            }
-        } else if (name == L"--pos") {
-            if (!ParseList(value, 2, -100000, 100000, n)) {
-                error = bad + "expected X,Y";
-                return false;
-            }
-            out.position = Point{static_cast<int>(n[0]), static_cast<int>(n[1])};
-        } else if (name == L"--stats") {
-            if (value.empty()) {
-                error = bad + "expected a file path";
-                return false;
-            }
-            out.statsPath = value;
-        } else if (name == L"--indicator") {
-            if (!ParseList(value, 3, 0, 255, n)) {
-                error = bad + "expected R,G,B, each 0 to 255";
-                return false;
-            }
-            out.options.indicator = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
-                                     static_cast<std::uint8_t>(n[2])};
-        } else if (name == L"--bite") {
-            if (value == L"game") {
-                out.options.biteRange.reset();
-            } else if (ParseList(value, 2, 0, kMaxMs, n) && n[0] <= n[1]) {
-                out.options.biteRange = BiteRange{.minMs = static_cast<int>(n[0]), .maxMs = static_cast<int>(n[1])};
-            } else {
-                error = bad + "expected game, or MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
-                return false;
-            }
-        } else {  // --land
-            long long ms = 0;
-            if (!ParseNumber(value, 0, kMaxMs, ms)) {
-                error = bad + "expected milliseconds from 0";
-                return false;
-            }
-            out.options.landMs = static_cast<int>(ms);
+        if (const auto expected = ApplyOption(name, value, out)) {
+            error = "pond: bad value '" + Narrow(value) + "' for " + shown + ": " + *expected;
+            return false;
         }
     }
     return true;

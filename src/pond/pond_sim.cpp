@@ -52,11 +52,11 @@ void SimPondContent::OnKey(std::uint16_t virtualKey, bool release, const sim::Wi
         pond_.KeyDown(virtualKey, state.now);
 }
 
-void SimPondContent::OnMouseButton(std::uint32_t flags, const sim::WindowState& state) {
+void SimPondContent::OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) {
     std::lock_guard lock(mutex_);
     Follow(state);
-    if (flags & platform::kMouseRightDown) {
-        const bool shift = (sim::Desktop::Get().AsyncKeyState(kVirtualShift) & 0x8000) != 0;
+    if (action == platform::MouseButtonAction::RightDown) {
+        const bool shift = sim::Desktop::Get().IsKeyDown(kVirtualShift);
         pond_.RightClick(state.pointer, shift, state.now);
     }
 }

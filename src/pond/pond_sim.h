@@ -18,7 +18,7 @@ class SimPondContent : public sim::WindowContent {
 
     void Paint(sim::Surface& surface, const sim::WindowState& state) override;
     void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override;
-    void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override;
+    void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override;
     void OnTime(const sim::WindowState& state) override;
     std::optional<std::uint64_t> LookVersion(const sim::WindowState& state) override;
     std::int64_t NextLookChange(const sim::WindowState& state) override;

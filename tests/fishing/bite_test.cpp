@@ -11,38 +11,44 @@
 namespace fishing_test {
 namespace {
 
-using fishing::checkForSplash;
-using fishing::grabFish;
+using fishing::CaptureMaskedFrame;
 using fishing::IsSplashPixel;
-using fishing::whiteImage;
+using fishing::MaskedFrameHasSplash;
+using fishing::SplashMode;
+using fishing::WatchForBiteAndCatch;
 using Kind = sim::InjectedEvent::Kind;
 
 constexpr std::uint32_t kWhite = sim::Rgb(255, 255, 255);
 
 TEST(SplashPixel, ThresholdsOfEachMode) {
+    constexpr SplashMode kBright = SplashMode::Bright, kDark = SplashMode::Dark;
+    // Values outside the enumeration count as dark.
+    const SplashMode kOutside = static_cast<SplashMode>(7), kNegative = static_cast<SplashMode>(-1);
     struct Case {
-        int r, g, b, mode;
+        int r, g, b;
+        SplashMode mode;
         bool splash;
     } cases[] = {
-        {230, 230, 234, 1, false}, {230, 230, 235, 1, true}, {229, 255, 255, 1, false},  {255, 229, 255, 1, false},
-        {200, 200, 200, 1, false}, {180, 180, 180, 2, true}, {179, 255, 255, 2, false},  {255, 255, 179, 2, false},
-        {180, 180, 180, 0, true},  {180, 180, 180, 7, true}, {179, 180, 180, -1, false}, {0, 0, 0, 2, false},
+        {230, 230, 234, kBright, false},   {230, 230, 235, kBright, true},  {229, 255, 255, kBright, false},
+        {255, 229, 255, kBright, false},   {200, 200, 200, kBright, false}, {180, 180, 180, kDark, true},
+        {179, 255, 255, kDark, false},     {255, 255, 179, kDark, false},   {180, 180, 180, kOutside, true},
+        {179, 180, 180, kNegative, false}, {0, 0, 0, kDark, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsSplashPixel(c.r, c.g, c.b, c.mode), c.splash)
-            << c.r << "," << c.g << "," << c.b << " mode " << c.mode;
+            << c.r << "," << c.g << "," << c.b << " mode " << static_cast<int>(c.mode);
     }
 }
 
 class BiteTest : public SimGameTest {
   protected:
     // One watch pass by hand: mask around window point (x, y) and look for a splash.
-    bool PassAround(int x, int y, int mode = fishing::kModeDark) {
-        whiteImage(hwnd, BMP(), x + 50, x - 50, y - 50, y + 50);
-        return checkForSplash(hwnd, mode);
+    bool PassAround(int x, int y, SplashMode mode = SplashMode::Dark) {
+        CaptureMaskedFrame(hwnd, BMP(), x + 50, x - 50, y - 50, y + 50);
+        return MaskedFrameHasSplash(mode);
     }
-    void Grab(int waitSeconds, bool autoloot = false, int mode = fishing::kModeDark) {
-        grabFish(hwnd, BMP(), autoloot, kBobberR, kBobberG, kBobberB, kIndicatorX, kIndicatorY, waitSeconds, mode);
+    void Grab(int waitSeconds, bool autoloot = false, SplashMode mode = SplashMode::Dark) {
+        WatchForBiteAndCatch(hwnd, BMP(), autoloot, kIndicator, waitSeconds, mode);
     }
     void PutPointerOnBobber(int x, int y) {
         game->hot = {x - 5, y - 5, x + 5, y + 5};
@@ -62,7 +68,7 @@ TEST_F(BiteTest, MaskKeepsTheSquareAndTheLastColumnAndRow) {
         for (int x : {449, 450, 550, 551, 1023})
             game->dots.push_back({{x, y}, kWhite});
     }
-    whiteImage(hwnd, BMP(), 550, 450, 350, 450);
+    CaptureMaskedFrame(hwnd, BMP(), 550, 450, 350, 450);
     BMP masked;
     ASSERT_TRUE(masked.ReadFromFile(fishing::kMaskedFrameFile));
     ASSERT_EQ(masked.TellWidth(), 1024);
@@ -109,18 +115,18 @@ TEST_F(BiteTest, WatchIsCutAtColumn1022AndRow766) {
 
 TEST_F(BiteTest, ModeChoosesTheThreshold) {
     game->dots = {{{500, 300}, sim::Rgb(200, 200, 200)}};
-    EXPECT_TRUE(PassAround(500, 300, 2));
-    EXPECT_TRUE(PassAround(500, 300, 5));
-    EXPECT_FALSE(PassAround(500, 300, 1));
+    EXPECT_TRUE(PassAround(500, 300, SplashMode::Dark));
+    EXPECT_TRUE(PassAround(500, 300, static_cast<SplashMode>(5)));
+    EXPECT_FALSE(PassAround(500, 300, SplashMode::Bright));
     game->dots = {{{500, 300}, sim::Rgb(230, 230, 235)}};
-    EXPECT_TRUE(PassAround(500, 300, 1));
+    EXPECT_TRUE(PassAround(500, 300, SplashMode::Bright));
 }
 
 TEST_F(BiteTest, MissingMaskedFrameIsNoSplash) {
-    EXPECT_FALSE(checkForSplash(hwnd, 2));
+    EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Dark));
     // A file that is no image reads as one white pixel, and white is a splash in either mode.
     std::ofstream(fishing::kMaskedFrameFile) << "garbage";
-    EXPECT_TRUE(checkForSplash(hwnd, 2));
+    EXPECT_TRUE(MaskedFrameHasSplash(SplashMode::Dark));
 }
 
 TEST_F(BiteTest, PointerOffTheBobberReturnsAtOnce) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fishing/contract.h"
+#include "fishing/indicator.h"
 #include "platform/sim/sim.h"
 
 namespace fishing_test {
@@ -22,6 +23,7 @@ constexpr std::uint32_t kScene = sim::Rgb(12, 20, 32);
 constexpr int kIndicatorX = 600;
 constexpr int kIndicatorY = 700;
 constexpr int kBobberR = 200, kBobberG = 30, kBobberB = 40;
+constexpr fishing::BobberIndicator kIndicator{{kBobberR, kBobberG, kBobberB}, {kIndicatorX, kIndicatorY}};
 
 struct Dot {
     Point at;  // window coordinates
@@ -41,8 +43,8 @@ class FakeGame : public sim::WindowContent {
                 s.Set(d.at.x, d.at.y, d.color);
         }
     }
-    void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override {
-        if (flags == platform::kMouseRightDown)
+    void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override {
+        if (action == platform::MouseButtonAction::RightDown)
             rightClicks.push_back({state.now, state.pointer});
     }
 

@@ -38,9 +38,9 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     TestHost host;
     host.xText = std::to_wstring(pond::kIndicatorPosition.x);
     host.yText = L" " + std::to_wstring(pond::kIndicatorPosition.y) + L" ";
-    host.red = options.indicator.r;
-    host.green = options.indicator.g;
-    host.blue = options.indicator.b;
+    host.color.red = options.indicator.r;
+    host.color.green = options.indicator.g;
+    host.color.blue = options.indicator.b;
     host.autoloot = true;
     host.onLog = [&](const std::string& text) {
         if (text.ends_with("Scanning for Fish\n")) {
@@ -120,7 +120,7 @@ struct SessionTrace {
 bool SameEvents(const std::vector<sim::InjectedEvent>& a, const std::vector<sim::InjectedEvent>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.kind == y.kind && x.time == y.time && x.virtualKey == y.virtualKey && x.release == y.release &&
-               x.flags == y.flags && x.pointer == y.pointer && x.target == y.target;
+               x.button == y.button && x.pointer == y.pointer && x.target == y.target;
     });
 }
 
@@ -144,9 +144,9 @@ TEST_F(PondSessionTest, SkippingAheadWhileTheWatchPollsChangesNothing) {
             TestHost host;
             host.xText = std::to_wstring(pond::kIndicatorPosition.x);
             host.yText = std::to_wstring(pond::kIndicatorPosition.y);
-            host.red = pond::Options{}.indicator.r;
-            host.green = pond::Options{}.indicator.g;
-            host.blue = pond::Options{}.indicator.b;
+            host.color.red = pond::Options{}.indicator.r;
+            host.color.green = pond::Options{}.indicator.g;
+            host.color.blue = pond::Options{}.indicator.b;
             host.autoloot = true;
             host.stopAt = [](int check) { return check > 6; };
             fishing::RunSession(host);

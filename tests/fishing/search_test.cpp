@@ -11,17 +11,17 @@
 namespace fishing_test {
 namespace {
 
-using fishing::correctFish;
-using fishing::newMouseMove;
-using fishing::scanForFish;
+using fishing::GlidePointerUntilOnBobber;
+using fishing::IsPointerOnBobber;
+using fishing::SearchForBobber;
 using Kind = sim::InjectedEvent::Kind;
 
 class SearchTest : public SimGameTest {
   protected:
     bool Test(int x = kIndicatorX, int y = kIndicatorY) {
-        return correctFish(hwnd, BMP(), kBobberR, kBobberG, kBobberB, x, y);
+        return IsPointerOnBobber(hwnd, BMP(), {kIndicator.color, {x, y}});
     }
-    void Sweep() { scanForFish(hwnd, BMP(), kBobberR, kBobberG, kBobberB, kIndicatorX, kIndicatorY); }
+    void Sweep() { SearchForBobber(hwnd, BMP(), kIndicator); }
 };
 
 TEST_F(SearchTest, PixelTestWantsEveryChannelExact) {
@@ -51,7 +51,9 @@ TEST_F(SearchTest, PositionsBeyondTheFrameReadItsLastColumnAndRow) {
 
 TEST_F(SearchTest, UnreadableFrameReadsAsOneWhitePixel) {
     // No window to capture, so the file keeps what it holds: nothing, then garbage.
-    const auto whiteTest = [](int blue) { return correctFish(platform::kNoWindow, BMP(), 255, 255, blue, 5, 5); };
+    const auto whiteTest = [](int blue) {
+        return IsPointerOnBobber(platform::kNoWindow, BMP(), {{255, 255, blue}, {5, 5}});
+    };
     EXPECT_TRUE(whiteTest(255));
     EXPECT_FALSE(whiteTest(254));
     std::ofstream("gameImage.bmp") << "not an image";
@@ -112,7 +114,7 @@ TEST_F(SearchTest, GlideStopsOneStepShortOfItsEnd) {
     }
     platform::ResetRandForTesting(seed);
     desktop.UserMovePointer(Screen(347, 123));
-    newMouseMove(708, 123, 13, 15, hwnd, BMP(), kBobberR, kBobberG, kBobberB, kIndicatorX, kIndicatorY);
+    GlidePointerUntilOnBobber(708, 123, 13, 15, hwnd, BMP(), kIndicator);
     std::vector<int> xs;
     for (const auto& e : EventsOf(Kind::PointerSet)) {
         xs.push_back(e.pointer.x - Screen(0, 0).x);
@@ -125,7 +127,7 @@ TEST_F(SearchTest, GlideStopsOneStepShortOfItsEnd) {
 
 TEST_F(SearchTest, GlideOfOneStepOrLessNeitherTestsNorMoves) {
     for (int steps : {0, 1, -3}) {
-        newMouseMove(708, 123, steps, 15, hwnd, BMP(), kBobberR, kBobberG, kBobberB, kIndicatorX, kIndicatorY);
+        GlidePointerUntilOnBobber(708, 123, steps, 15, hwnd, BMP(), kIndicator);
     }
     EXPECT_EQ(desktop.CaptureCount(), 0);
     EXPECT_TRUE(EventsOf(Kind::PointerSet).empty());

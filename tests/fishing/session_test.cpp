@@ -18,9 +18,9 @@ class SessionTest : public SimGameTest {
     void SetUp() override {
         SimGameTest::SetUp();
         desktop.MoveWindow(hwnd, {100, 50, 900, 650});  // the session sizes it
-        host.red = kBobberR;
-        host.green = kBobberG;
-        host.blue = kBobberB;
+        host.color.red = kBobberR;
+        host.color.green = kBobberG;
+        host.color.blue = kBobberB;
     }
     int KeyPresses(std::uint16_t key) const {
         int n = 0;
@@ -177,7 +177,7 @@ TEST_F(SessionTest, StopDuringTheWatchWaitsForTheCatchAndThePause) {
     ASSERT_EQ(game->rightClicks.size(), 1u);
     std::int64_t rightUp = -1;
     for (const auto& e : EventsOf(Kind::MouseButton)) {
-        if (e.flags == platform::kMouseRightUp)
+        if (e.button == platform::MouseButtonAction::RightUp)
             rightUp = e.time;
     }
     EXPECT_EQ(host.endTime, rightUp + 700);
@@ -194,7 +194,7 @@ TEST_F(SessionTest, ColoursAndModeAreReadAgainEveryCycle) {
     host.waitText = L"1";
     host.stopAt = [&](int check) {
         if (check == 2)
-            host.mode = fishing::kModeBright;
+            host.mode = fishing::SplashMode::Bright;
         return check > 2;
     };
     fishing::RunSession(host);

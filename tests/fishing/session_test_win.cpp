@@ -24,10 +24,8 @@ class PondHost : public fishing::SessionHost {
     std::wstring BobberYText() override { return L"650"; }
     std::wstring WaitTimeText() override { return L"60"; }
     bool AutolootChecked() override { return true; }
-    int RedColor() override { return 255; }
-    int GreenColor() override { return 209; }
-    int BlueColor() override { return 0; }
-    int Mode() override { return fishing::kModeDark; }
+    fishing::BobberColor CurrentBobberColor() override { return {255, 209, 0}; }
+    fishing::SplashMode Mode() override { return fishing::SplashMode::Dark; }
     void AppendLog(const std::string& text) override {
         log += text;
         if (text.find("Scanning for Fish") != std::string::npos)

@@ -18,8 +18,8 @@ class TestHost : public fishing::SessionHost {
     std::wstring yText = L"700";
     std::wstring waitText = L"17";
     bool autoloot = false;
-    int red = 0, green = 0, blue = 0;
-    int mode = 2;
+    fishing::BobberColor color;
+    fishing::SplashMode mode = fishing::SplashMode::Dark;
 
     // Called on every cancellation test with its number (1 before the first cycle); true stops.
     std::function<bool(int check)> stopAt = [](int) { return true; };
@@ -39,10 +39,8 @@ class TestHost : public fishing::SessionHost {
     std::wstring BobberYText() override { return Note("y", yText); }
     std::wstring WaitTimeText() override { return Note("wait", waitText); }
     bool AutolootChecked() override { return Note("autoloot", autoloot); }
-    int RedColor() override { return red; }
-    int GreenColor() override { return green; }
-    int BlueColor() override { return blue; }
-    int Mode() override { return mode; }
+    fishing::BobberColor CurrentBobberColor() override { return color; }
+    fishing::SplashMode Mode() override { return mode; }
     void AppendLog(const std::string& text) override {
         log.push_back({platform::Clock(), text});
         if (onLog)

@@ -70,7 +70,7 @@ TEST_F(InputPeerTest, RightClickWithShiftHeldArrivesWithShiftWherethePointerStan
     EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= expected.size(); })) << peer.Text();
     EXPECT_EQ(peer.Lines(), expected);
     EXPECT_EQ(platform::GetPointerPosition(), at);
-    EXPECT_EQ(platform::GetAsyncKeyState(VK_SHIFT) & 0x8000, 0) << "Shift must be released afterwards";
+    EXPECT_FALSE(platform::IsKeyDown(VK_SHIFT)) << "Shift must be released afterwards";
 }
 
 // Waits until the pointer has stood still for a while and returns where it stands. Under Wine the
@@ -117,7 +117,7 @@ TEST_F(InputPeerTest, MoveMouseGlidesToTheTargetAndClicksThere) {
     };
 
     // The glide alone: the window sees the pointer travel and come to rest on the target.
-    MoveMouse(300, 200, kClickNone, window);
+    MoveMouse(300, 200, ClickMode::None, window);
     const platform::Point end = SettledPointer();
     EXPECT_TRUE(NearTarget(end, target)) << end.x << "," << end.y;
     // Wine does not always post a move message for the last placement of a fast glide, so the
@@ -127,7 +127,7 @@ TEST_F(InputPeerTest, MoveMouseGlidesToTheTargetAndClicksThere) {
     EXPECT_TRUE(peer.Lines().empty()) << "a move without a click mode sends no button";
 
     // Again with a right click: it lands where the pointer came to rest, near the requested point.
-    MoveMouse(300, 200, kClickRight, window);
+    MoveMouse(300, 200, ClickMode::Right, window);
     const platform::Point clicked = SettledPointer();
     EXPECT_TRUE(NearTarget(clicked, {r.left + 301, r.top + 201})) << clicked.x << "," << clicked.y;
     const std::string pos = PackedClientPos(clicked);

@@ -84,8 +84,8 @@ Step Down(int key) {
 Step Up(int key) {
     return {Step::KeyUp, key};
 }
-Step Btn(std::uint32_t flags) {
-    return {Step::Button, static_cast<int>(flags)};
+Step Btn(platform::MouseButtonAction action) {
+    return {Step::Button, static_cast<int>(action)};
 }
 
 std::vector<Step> Repeat(int times, const std::vector<Step>& once) {
@@ -93,6 +93,20 @@ std::vector<Step> Repeat(int times, const std::vector<Step>& once) {
     for (int i = 0; i < times; ++i)
         out.insert(out.end(), once.begin(), once.end());
     return out;
+}
+
+const char* ButtonName(platform::MouseButtonAction action) {
+    switch (action) {
+        case platform::MouseButtonAction::LeftDown:
+            return "left down";
+        case platform::MouseButtonAction::LeftUp:
+            return "left up";
+        case platform::MouseButtonAction::RightDown:
+            return "right down";
+        case platform::MouseButtonAction::RightUp:
+            return "right up";
+    }
+    return "?";
 }
 
 std::string Describe(const InjectedEvent& e) {
@@ -106,7 +120,7 @@ std::string Describe(const InjectedEvent& e) {
             s << "key " << e.virtualKey << (e.release ? " up" : " down");
             break;
         case Kind::MouseButton:
-            s << "button " << e.flags;
+            s << "button " << ButtonName(e.button);
             break;
         case Kind::PointerSet:
             s << "pointer " << e.pointer.x << "," << e.pointer.y;
@@ -121,8 +135,8 @@ struct ScriptCase {
     std::vector<Step> script;
 };
 
-constexpr std::uint32_t kLD = platform::kMouseLeftDown, kLU = platform::kMouseLeftUp;
-constexpr std::uint32_t kRD = platform::kMouseRightDown, kRU = platform::kMouseRightUp;
+constexpr auto kLD = platform::MouseButtonAction::LeftDown, kLU = platform::MouseButtonAction::LeftUp;
+constexpr auto kRD = platform::MouseButtonAction::RightDown, kRU = platform::MouseButtonAction::RightUp;
 
 const std::vector<ScriptCase> kScripts = {
     {"PressKey once", [](auto w) { PressKey(0x31, 0, w); }, {Front(), Short(), Down(0x31), Pause(50), Up(0x31)}},
@@ -201,7 +215,7 @@ TEST_P(ScriptTest, SendsExactlyTheScriptedEventsAtTheScriptedTimes) {
                 break;
             case Step::Button:
                 e.kind = Kind::MouseButton;
-                e.flags = static_cast<std::uint32_t>(s.value);
+                e.button = static_cast<platform::MouseButtonAction>(s.value);
                 expected.push_back(Describe(e));
                 break;
         }
@@ -229,7 +243,7 @@ TEST_P(ScriptTest, SendsExactlyTheScriptedEventsAtTheScriptedTimes) {
         }
     }
     EXPECT_EQ(desktop.Pointer(), (Point{640, 480}));
-    EXPECT_EQ(desktop.AsyncKeyState(16), 0);
+    EXPECT_FALSE(desktop.IsKeyDown(16));
 }
 
 std::string ScriptName(const ::testing::TestParamInfo<ScriptCase>& param) {
@@ -284,7 +298,7 @@ TEST_F(InputTest, MoveMouseEndsExactlyOnTheJitteredTarget) {
         const auto r = Draws(3);
         const Point target{kGameRect.left + 300 + r[1] % 3, kGameRect.top + 200 + r[2] % 3};
 
-        MoveMouse(300, 200, kClickNone, game);
+        MoveMouse(300, 200, ClickMode::None, game);
 
         EXPECT_EQ(desktop.Pointer(), target);
         EXPECT_EQ(desktop.Now(), 200 + r[0] % 250) << "no pause lies between the steps";
@@ -300,18 +314,18 @@ TEST_F(InputTest, MoveMouseEndsExactlyOnTheJitteredTarget) {
 TEST_F(InputTest, MoveMouseOntoThePointersOwnSpotPlacesNothing) {
     const auto r = Draws(3);
     desktop.UserMovePointer({kGameRect.left + 10 + r[1] % 3, kGameRect.top + 20 + r[2] % 3});
-    MoveMouse(10, 20, kClickNone, game);
+    MoveMouse(10, 20, ClickMode::None, game);
     EXPECT_TRUE(Placements().empty());
 }
 
 struct ModeCase {
-    int rmouse;
-    std::vector<std::uint32_t> buttons;
+    int click;  // a ClickMode, or a number outside it
+    std::vector<platform::MouseButtonAction> buttons;
     bool leftHeldAfter;
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << "click mode " << c.rmouse;
+    *os << "click mode " << c.click;
 }
 
 class MoveMouseModeTest : public InputTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -322,17 +336,17 @@ TEST_P(MoveMouseModeTest, PerformsTheClickModeOnTheTarget) {
     const auto r = Draws(3);
     const Point target{kGameRect.left + 40 + r[1] % 3, kGameRect.top + 70 + r[2] % 3};
 
-    MoveMouse(40, 70, c.rmouse, game);
+    MoveMouse(40, 70, static_cast<ClickMode>(c.click), game);
 
     EXPECT_EQ(desktop.Pointer(), target);
-    std::vector<std::uint32_t> buttons;
+    std::vector<platform::MouseButtonAction> buttons;
     int fronts = 0;
     for (const auto& e : Actions()) {
         if (e.kind == Kind::Foreground)
             ++fronts;
         if (e.kind != Kind::MouseButton)
             continue;
-        buttons.push_back(e.flags);
+        buttons.push_back(e.button);
         EXPECT_EQ(e.pointer, target);
         EXPECT_EQ(e.dx, target.x) << "the click is given the target as its coordinates";
         EXPECT_EQ(e.dy, target.y);
@@ -346,11 +360,12 @@ TEST_P(MoveMouseModeTest, PerformsTheClickModeOnTheTarget) {
             std::find_if(events.begin(), events.end(), [](const auto& e) { return e.kind == Kind::MouseButton; });
         EXPECT_GE(firstButton->time - (200 + r[0] % 250), 200);
     }
-    EXPECT_EQ((desktop.AsyncKeyState(0x01) & 0x8000) != 0, c.leftHeldAfter);
+    EXPECT_EQ(desktop.IsKeyDown(0x01), c.leftHeldAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes,
                          MoveMouseModeTest,
+                         // 0 to 5 are the ClickMode values in order; 6 and -1 lie outside it.
                          ::testing::Values(ModeCase{0, {}, false},
                                            ModeCase{6, {}, false},
                                            ModeCase{-1, {}, false},
@@ -360,15 +375,15 @@ INSTANTIATE_TEST_SUITE_P(Modes,
                                            ModeCase{4, {kLD}, true},
                                            ModeCase{5, {kLU}, false}),
                          [](const ::testing::TestParamInfo<ModeCase>& param) {
-                             return "Mode" + std::string(param.param.rmouse < 0 ? "Minus" : "") +
-                                    std::to_string(std::abs(param.param.rmouse));
+                             return "Mode" + std::string(param.param.click < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(param.param.click));
                          });
 
 TEST_F(InputTest, ButtonHeldByMoveMouseIsReleasedLater) {
-    MoveMouse(10, 10, kClickLeftDown, game);
-    EXPECT_NE(desktop.AsyncKeyState(0x01) & 0x8000, 0);
-    MoveMouse(500, 400, kClickLeftUp, game);
-    EXPECT_EQ(desktop.AsyncKeyState(0x01) & 0x8000, 0);
+    MoveMouse(10, 10, ClickMode::LeftDown, game);
+    EXPECT_TRUE(desktop.IsKeyDown(0x01));
+    MoveMouse(500, 400, ClickMode::LeftUp, game);
+    EXPECT_FALSE(desktop.IsKeyDown(0x01));
 }
 
 TEST_F(InputTest, MoveMouseFollowsTheUsersOwnMotion) {
@@ -382,7 +397,7 @@ TEST_F(InputTest, MoveMouseFollowsTheUsersOwnMotion) {
             desktop.UserMovePointer(grabbed);
     });
 
-    MoveMouse(800, 600, kClickNone, game);
+    MoveMouse(800, 600, ClickMode::None, game);
 
     EXPECT_EQ(desktop.Pointer(), target);
     const auto placements = Placements();
@@ -403,7 +418,7 @@ TEST_F(InputTest, MoveMouseOutlastsAPointerThatLagsBehind) {
         return placements % 7 < 3 ? desktop.Pointer() : requested;
     });
 
-    MoveMouse(100, 100, kClickNone, game);
+    MoveMouse(100, 100, ClickMode::None, game);
 
     EXPECT_EQ(desktop.Pointer(), target);
 }
@@ -437,20 +452,20 @@ TEST_F(InputTest, MoveMouseGivesUpOnAnUnreachableTarget) {
         desktop.UserMovePointer({700, 300});
         c.arrange();
 
-        MoveMouse(c.x, c.y, kClickRight, game);
+        MoveMouse(c.x, c.y, ClickMode::Right, game);
 
         // It still clicks, where the pointer ended.
-        std::vector<std::uint32_t> buttons;
+        std::vector<platform::MouseButtonAction> buttons;
         for (const auto& e : Actions())
             if (e.kind == Kind::MouseButton)
-                buttons.push_back(e.flags);
-        EXPECT_EQ(buttons, (std::vector<std::uint32_t>{kRD, kRU}));
+                buttons.push_back(e.button);
+        EXPECT_EQ(buttons, (std::vector<platform::MouseButtonAction>{kRD, kRU}));
     }
     // The edge and clip cases stop at the boundary on the blocked axis, on target on the free one.
     SetUp();
     desktop.MoveWindow(game, {1100, 50, 2124, 818});
     const auto r = Draws(3);
-    MoveMouse(1000, 100, kClickNone, game);
+    MoveMouse(1000, 100, ClickMode::None, game);
     EXPECT_EQ(desktop.Pointer(), (Point{1919, 150 + r[2] % 3}));
 }
 
@@ -468,7 +483,7 @@ std::vector<std::string> Words(const std::vector<InjectedEvent>& events) {
                 out.push_back((e.release ? "up " : "down ") + std::to_string(e.virtualKey));
                 break;
             case Kind::MouseButton:
-                out.push_back("button " + std::to_string(e.flags));
+                out.push_back(ButtonName(e.button));
                 break;
             case Kind::PointerSet:
                 break;
@@ -496,7 +511,7 @@ TEST_F(InputTest, CharacterSelectClicksTheRowPressesEnterAndParks) {
     for (const auto& row : rows) {
         SetUp();
         CharacterSelect(row.number, game);
-        EXPECT_EQ(Words(desktop.Events()), (std::vector<std::string>{"front", "front", "button 2", "button 4", "front",
+        EXPECT_EQ(Words(desktop.Events()), (std::vector<std::string>{"front", "front", "left down", "left up", "front",
                                                                      "down 13", "up 13", "front"}))
             << row.number;
         for (const auto& e : Actions()) {
@@ -526,9 +541,9 @@ TEST_F(InputTest, LoginWithAnEmptyAccountNameStillTypesThePasswordAndSelects) {
     const auto words = Words(desktop.Events());
     const std::vector<std::string> expected = {
         "front", "down 9",  "up 9",                                                 // Tab
-        "front", "down 80", "up 80",    "front",    "down 87", "up 87",             // "Pw"
+        "front", "down 80", "up 80",     "front",   "down 87", "up 87",             // "Pw"
         "front", "down 13", "up 13",                                                // Enter
-        "front", "front",   "button 2", "button 4", "front",   "down 13", "up 13",  // row 2, click, Enter
+        "front", "front",   "left down", "left up", "front",   "down 13", "up 13",  // row 2, click, Enter
         "front",                                                                    // park
     };
     EXPECT_EQ(words, expected);

@@ -25,12 +25,12 @@ public:
         s.Set(state.clientOffset.x, state.clientOffset.y, Rgb(1, 2, 3));  // a marker at the client origin
     }
     void OnKey(std::uint16_t vk, bool release, const sim::WindowState&) override { keys.push_back({vk, release}); }
-    void OnMouseButton(std::uint32_t flags, const sim::WindowState& state) override {
-        buttons.push_back(flags);
+    void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override {
+        buttons.push_back(action);
         buttonPointers.push_back(state.pointer);
     }
     std::vector<std::pair<std::uint16_t, bool>> keys;
-    std::vector<std::uint32_t> buttons;
+    std::vector<platform::MouseButtonAction> buttons;
     std::vector<platform::Point> buttonPointers;
 
 private:
@@ -125,14 +125,15 @@ TEST_F(SimDesktopTest, KeysAndButtonsGoToTheForegroundWindow) {
     platform::BringToForeground(ha);
     platform::SetPointerPosition(250, 50);  // over B, but A has the foreground
     platform::SendKeyEvent(0x31, false);
-    platform::SendMouseButtonEvent(platform::kMouseRightDown, 7, 9);
-    EXPECT_EQ(platform::GetAsyncKeyState(0x31) & 0x8000, 0x8000);
-    EXPECT_EQ(platform::GetAsyncKeyState(0x02) & 0x8000, 0x8000);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, 7, 9);
+    EXPECT_TRUE(platform::IsKeyDown(0x31));
+    EXPECT_TRUE(platform::IsKeyDown(0x02));
     platform::SendKeyEvent(0x31, true);
-    EXPECT_EQ(platform::GetAsyncKeyState(0x31), 0);
+    EXPECT_FALSE(platform::IsKeyDown(0x31));
     ASSERT_EQ(a->keys.size(), 2u);
     EXPECT_EQ(a->keys[0], std::make_pair(std::uint16_t{0x31}, false));
     ASSERT_EQ(a->buttons.size(), 1u);
+    EXPECT_EQ(a->buttons[0], platform::MouseButtonAction::RightDown);
     EXPECT_EQ(a->buttonPointers[0], (platform::Point{250, 50}));  // buttons never move the pointer
     EXPECT_TRUE(b->keys.empty());
     EXPECT_EQ(platform::GetPointerPosition(), (platform::Point{250, 50}));

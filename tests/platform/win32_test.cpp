@@ -75,8 +75,8 @@ TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
     const platform::Point target = ClientToScreenPoint(200, 150);
     platform::SetPointerPosition(target.x, target.y);
     platform::SendKeyEvent(VK_SHIFT, false);
-    platform::SendMouseButtonEvent(platform::kMouseRightDown, 0, 0);
-    platform::SendMouseButtonEvent(platform::kMouseRightUp, 0, 0);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, 0, 0);
+    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, 0, 0);
     platform::SendKeyEvent(VK_SHIFT, true);
     ASSERT_TRUE(WaitFor([&] { return peer.Text().find("RBUTTONUP") != std::string::npos; })) << peer.Text();
     const std::string log = peer.Text();
@@ -127,9 +127,9 @@ TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
 
 TEST_F(Win32PlatformTest, InjectedF2ReadsAsDown) {
     platform::SendKeyEvent(VK_F2, false);
-    EXPECT_TRUE(WaitFor([] { return (platform::GetAsyncKeyState(VK_F2) & 0x8000) != 0; }));
+    EXPECT_TRUE(WaitFor([] { return platform::IsKeyDown(VK_F2); }));
     platform::SendKeyEvent(VK_F2, true);
-    EXPECT_TRUE(WaitFor([] { return (platform::GetAsyncKeyState(VK_F2) & 0x8000) == 0; }));
+    EXPECT_TRUE(WaitFor([] { return !platform::IsKeyDown(VK_F2); }));
 }
 
 TEST(Win32Clock, CountsFromProcessStartInMilliseconds) {

@@ -18,8 +18,8 @@ class SimPondTest : public ::testing::Test {
         platform::SendKeyEvent(key, true);
     }
     void RightClick() {
-        platform::SendMouseButtonEvent(platform::kMouseRightDown, 0, 0);
-        platform::SendMouseButtonEvent(platform::kMouseRightUp, 0, 0);
+        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, 0, 0);
+        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, 0, 0);
     }
     std::uint32_t PixelAt(platform::WindowHandle window, Point windowPoint) {
         const Rect r = platform::GetWindowRect(window);

@@ -13,10 +13,10 @@ bool BringToForeground(WindowHandle window) { return sim::Desktop::Get().BringTo
 Point GetPointerPosition() { return sim::Desktop::Get().ReadPointer(); }
 bool SetPointerPosition(int x, int y) { return sim::Desktop::Get().PlacePointer(x, y); }
 void SendKeyEvent(std::uint16_t virtualKey, bool release) { sim::Desktop::Get().InjectKey(virtualKey, release); }
-void SendMouseButtonEvent(std::uint32_t flags, int dx, int dy) {
-    sim::Desktop::Get().InjectMouseButton(flags, dx, dy);
+void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
+    sim::Desktop::Get().InjectMouseButton(action, dx, dy);
 }
-std::int16_t GetAsyncKeyState(int virtualKey) { return sim::Desktop::Get().AsyncKeyState(virtualKey); }
+bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
 void CaptureWindowToBmp(WindowHandle window, const std::wstring& path) { sim::Desktop::Get().Capture(window, path); }
 void Sleep(std::uint32_t milliseconds) { sim::Desktop::Get().Advance(milliseconds); }

@@ -84,7 +84,7 @@ public:
     // and title bar; window coordinates equal surface coordinates.
     virtual void Paint(Surface& surface, const WindowState& state) = 0;
     virtual void OnKey(std::uint16_t /*virtualKey*/, bool /*release*/, const WindowState& /*state*/) {}
-    virtual void OnMouseButton(std::uint32_t /*flags*/, const WindowState& /*state*/) {}
+    virtual void OnMouseButton(platform::MouseButtonAction /*action*/, const WindowState& /*state*/) {}
     // The virtual clock moved forward to state.now.
     virtual void OnTime(const WindowState& /*state*/) {}
 
@@ -105,7 +105,7 @@ struct InjectedEvent {
     std::int64_t time = 0;
     std::uint16_t virtualKey = 0;  // Key
     bool release = false;          // Key
-    std::uint32_t flags = 0;       // MouseButton
+    platform::MouseButtonAction button = platform::MouseButtonAction::LeftDown;  // MouseButton
     int dx = 0, dy = 0;            // MouseButton: the values that rode along
     Point pointer;                 // pointer position after the event (screen)
     WindowHandle target = 0;       // Key/MouseButton: the foreground window; Foreground: the window asked for
@@ -191,8 +191,9 @@ public:
     Point ReadPointer();
     bool PlacePointer(int x, int y);
     void InjectKey(std::uint16_t virtualKey, bool release);
-    void InjectMouseButton(std::uint32_t flags, int dx, int dy);
-    std::int16_t AsyncKeyState(int virtualKey) const;
+    void InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
+    // Held by the user or by injected input (a button down counts as its key down).
+    bool IsKeyDown(int virtualKey) const;
     std::uint32_t ScreenPixel(int x, int y) const;
     void Capture(WindowHandle window, const std::wstring& path);
     bool Download(const std::wstring& url, const std::wstring& path);
@@ -254,6 +255,9 @@ private:
     std::optional<Rect> pointerClip_;
     std::function<Point(Point)> pointerHook_;
     std::function<void()> pointerReadHook_;
+    // Virtual-key codes of the mouse buttons: a button held down reads as its key held down.
+    static constexpr int kLeftButtonKey = 0x01;
+    static constexpr int kRightButtonKey = 0x02;
     bool keyInjected_[256] = {};
     bool keyUser_[256] = {};
     std::vector<InjectedEvent> events_;

@@ -14,6 +14,20 @@ namespace {
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
+DWORD MouseEventFlags(MouseButtonAction action) {
+    switch (action) {
+        case MouseButtonAction::LeftDown:
+            return MOUSEEVENTF_LEFTDOWN;
+        case MouseButtonAction::LeftUp:
+            return MOUSEEVENTF_LEFTUP;
+        case MouseButtonAction::RightDown:
+            return MOUSEEVENTF_RIGHTDOWN;
+        case MouseButtonAction::RightUp:
+            return MOUSEEVENTF_RIGHTUP;
+    }
+    return 0;
+}
+
 }  // namespace
 
 WindowHandle FindTopLevelWindow(const std::wstring& title) {
@@ -27,7 +41,8 @@ Rect GetWindowRect(WindowHandle window) {
 }
 
 bool SetWindowSize(WindowHandle window, int width, int height) {
-    return SetWindowPos(win::ToHwnd(window), nullptr, 0, 0, width, height, kSizeOnlyFlags) != FALSE;
+    return SetWindowPos(win::ToHwnd(window), nullptr, 0, 0, width, height,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER) != FALSE;
 }
 
 bool BringToForeground(WindowHandle window) {
@@ -55,12 +70,13 @@ void SendKeyEvent(std::uint16_t virtualKey, bool release) {
     SendInput(1, &input, sizeof(INPUT));
 }
 
-void SendMouseButtonEvent(std::uint32_t flags, int dx, int dy) {
-    mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
+    // Neither MOUSEEVENTF_MOVE nor MOUSEEVENTF_ABSOLUTE: dx and dy move nothing.
+    mouse_event(MouseEventFlags(action), static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
 }
 
-std::int16_t GetAsyncKeyState(int virtualKey) {
-    return ::GetAsyncKeyState(virtualKey);
+bool IsKeyDown(int virtualKey) {
+    return (::GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
 std::uint32_t GetScreenPixel(int x, int y) {

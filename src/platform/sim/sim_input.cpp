@@ -1,0 +1,146 @@
+// The simulated desktop's pointer, keys and injected input, and the record of every injected event.
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+
+namespace sim {
+
+Point Desktop::Pointer() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+void Desktop::SetPointerClip(std::optional<Rect> clip) {
+    std::lock_guard lock(mutex_);
+    pointerClip_ = clip;
+    ++activity_;
+}
+
+void Desktop::SetPointerHook(std::function<Point(Point)> hook) {
+    std::lock_guard lock(mutex_);
+    pointerHook_ = std::move(hook);
+    ++activity_;
+}
+
+void Desktop::SetPointerReadHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    pointerReadHook_ = std::move(hook);
+    ++activity_;
+}
+
+Point Desktop::ConfinePointerLocked(Point p) const {
+    p.x = std::clamp(p.x, 0, std::max(screenWidth_ - 1, 0));
+    p.y = std::clamp(p.y, 0, std::max(screenHeight_ - 1, 0));
+    if (pointerClip_) {
+        p.x = std::clamp(p.x, pointerClip_->left, std::max(pointerClip_->right - 1, pointerClip_->left));
+        p.y = std::clamp(p.y, pointerClip_->top, std::max(pointerClip_->bottom - 1, pointerClip_->top));
+    }
+    return p;
+}
+
+void Desktop::UserMovePointer(Point p) {
+    std::lock_guard lock(mutex_);
+    pointer_ = ConfinePointerLocked(p);
+    ++activity_;
+}
+
+void Desktop::SetUserKeyDown(int virtualKey, bool down) {
+    std::lock_guard lock(mutex_);
+    if (virtualKey >= 0 && virtualKey < 256) keyUser_[virtualKey] = down;
+    ++activity_;
+}
+
+std::vector<InjectedEvent> Desktop::Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void Desktop::ClearEvents() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+Point Desktop::ReadPointer() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = pointerReadHook_;
+    }
+    if (hook) hook();
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+bool Desktop::PlacePointer(int x, int y) {
+    std::lock_guard lock(mutex_);
+    Point p = ConfinePointerLocked({x, y});
+    if (pointerHook_) p = ConfinePointerLocked(pointerHook_(p));
+    pointer_ = p;
+    ++activity_;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::PointerSet;
+    e.pointer = p;
+    Record(e);
+    return true;
+}
+
+void Desktop::Record(InjectedEvent e) {
+    e.time = now_;
+    if (e.kind != InjectedEvent::Kind::PointerSet) e.pointer = pointer_;
+    events_.push_back(e);
+}
+
+void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
+    std::lock_guard lock(mutex_);
+    if (virtualKey < 256) keyInjected_[virtualKey] = !release;
+    ++activity_;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::Key;
+    e.virtualKey = virtualKey;
+    e.release = release;
+    e.target = foreground_;
+    Record(e);
+    if (const auto* w = FindWindowLocked(foreground_)) {
+        auto content = w->content;
+        if (content) content->OnKey(virtualKey, release, StateLocked(*w));
+    }
+}
+
+void Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int dy) {
+    std::lock_guard lock(mutex_);
+    using platform::MouseButtonAction;
+    switch (action) {
+        case MouseButtonAction::LeftDown:
+            keyInjected_[kLeftButtonKey] = true;
+            break;
+        case MouseButtonAction::LeftUp:
+            keyInjected_[kLeftButtonKey] = false;
+            break;
+        case MouseButtonAction::RightDown:
+            keyInjected_[kRightButtonKey] = true;
+            break;
+        case MouseButtonAction::RightUp:
+            keyInjected_[kRightButtonKey] = false;
+            break;
+    }
+    ++activity_;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::MouseButton;
+    e.button = action;
+    e.dx = dx;
+    e.dy = dy;
+    e.target = foreground_;
+    Record(e);
+    if (const auto* w = FindWindowLocked(foreground_)) {
+        auto content = w->content;
+        if (content) content->OnMouseButton(action, StateLocked(*w));
+    }
+}
+
+bool Desktop::IsKeyDown(int virtualKey) const {
+    std::lock_guard lock(mutex_);
+    if (virtualKey < 0 || virtualKey >= 256) return false;
+    return keyInjected_[virtualKey] || keyUser_[virtualKey];
+}
+
+}  // namespace sim
