@@ -18,7 +18,8 @@ void PressKey(WORD virtualKey);
 void TypeKeys(const std::wstring& text);
 // Holds a key until `condition` holds (or the deadline passes), repeating its key-down as a held
 // key does, then lets it go; says whether the condition held.
-bool HoldKeyUntil(WORD virtualKey, const std::function<bool()>& condition,
+bool HoldKeyUntil(WORD virtualKey,
+                  const std::function<bool()>& condition,
                   std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // Places the pointer (with an absolute move, so that the window under it hears of it) and waits

@@ -11,8 +11,8 @@ std::wstring WindowText(HWND window) {
         return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kPatience, &copied)) {
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                             reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, kPatience, &copied)) {
         return {};
     }
     text.resize(static_cast<std::size_t>(copied));
