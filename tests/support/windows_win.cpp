@@ -19,6 +19,12 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+std::wstring TitleOf(HWND window) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return title;
+}
+
 std::wstring ClassName(HWND window) {
     wchar_t name[128] = {};
     GetClassNameW(window, name, 128);
@@ -63,7 +69,7 @@ std::vector<HWND> VisibleTopLevelWindows() {
 
 HWND FindTopLevel(const std::wstring& title, HWND except) {
     for (HWND window : VisibleTopLevelWindows()) {
-        if (window != except && WindowText(window) == title)
+        if (window != except && TitleOf(window) == title)
             return window;
     }
     return nullptr;
@@ -80,7 +86,7 @@ std::vector<HWND> TopLevelWindowsOfClass(const std::wstring& className) {
 
 HWND FindTopLevelOf(DWORD processId, const std::wstring& title) {
     for (HWND window : VisibleTopLevelWindows()) {
-        if (OwnerProcess(window) == processId && WindowText(window) == title)
+        if (OwnerProcess(window) == processId && TitleOf(window) == title)
             return window;
     }
     return nullptr;

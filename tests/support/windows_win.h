@@ -10,8 +10,11 @@
 
 namespace test_support {
 
-// The window's text (a title, a control's text); gives up on a window that does not answer.
+// The window's text as the window itself gives it (WM_GETTEXT: what a control shows now, also in
+// another process); gives up on a window that does not answer.
 std::wstring WindowText(HWND window);
+// A top-level window's title as the system keeps it, read without asking the window.
+std::wstring TitleOf(HWND window);
 std::wstring ClassName(HWND window);
 // The window's outer rectangle in screen coordinates.
 RECT WindowRectOf(HWND window);
