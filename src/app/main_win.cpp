@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-#include "app/form1_win.h"
+#include "app/main_window_win.h"
 #include "platform/win32/process_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
@@ -15,21 +15,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
     LoadLibraryW(L"Msftedit.dll");  // the log's rich edit control
 
-    auto* form = new Forms::Form1;
-    if (!form->Handle())
+    app::MainWindow window;
+    if (!window.Open())
         return 1;
-    form->Show(showCommand);
+    window.Show(showCommand);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Tab and the arrow keys move between the controls as in a dialog.
         const HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (root == form->Handle() && IsDialogMessageW(root, &message))
+        if (root == window.Handle() && IsDialogMessageW(root, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    // The window is gone. Background workers may still be running (a session, the hotkey poller):
-    // the process ends here at once, wherever they stand, and the form is not released under them.
+    // The window is gone. Background workers may still be running (a session in the middle of a
+    // cast, the hotkey poller): the program ends here at once, wherever they stand, as Exit and
+    // closing the window promise. (Leaving this scope would wait for them.)
     win::ExitProgram();
 }

@@ -1,10 +1,5 @@
 #include "app/menu_strip_win.h"
 
-#include <string>
-#include <vector>
-
-#include "platform/win32/win_handles.h"
-
 namespace app {
 namespace {
 
@@ -12,29 +7,39 @@ constexpr int kItemPadding = 6;  // on each side of an item's text
 constexpr int kItemTop = 2;
 constexpr int kStripStart = 2;
 
-struct Item {
-    std::wstring text;
-    HMENU menu = nullptr;
-    RECT bounds{};
-};
-
-struct Strip {
-    std::vector<Item> items;
-    int highlighted = -1;
-    bool open = false;
-};
-
-Strip* StripOf(HWND window) {
-    return reinterpret_cast<Strip*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+POINT PointOf(LPARAM lParam) {
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-void LayOut(HWND window, Strip& strip) {
+}  // namespace
+
+bool MenuStrip::Create(HWND parent, const RECT& bounds, UINT_PTR id) {
+    Class stripClass;
+    stripClass.name = kClassName;
+    Placement placement;
+    placement.style = WS_CHILD | WS_VISIBLE;
+    placement.at = {bounds.left, bounds.top};
+    placement.size = {bounds.right - bounds.left, bounds.bottom - bounds.top};
+    placement.parent = parent;
+    placement.id = id;
+    return Window::Create(stripClass, L"", placement);
+}
+
+void MenuStrip::AddItem(const wchar_t* text, win::Menu menu) {
+    items_.push_back({text, std::move(menu), {}});
+    LayOutItems();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void MenuStrip::LayOutItems() {
+    if (!Handle())
+        return;
     RECT client{};
-    GetClientRect(window, &client);
-    win::WindowDc dc(window);
-    win::SelectGuard font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    GetClientRect(Handle(), &client);
+    win::WindowDc dc(Handle());
+    win::SelectGuard font(dc.get(), font_);
     int x = kStripStart;
-    for (Item& item : strip.items) {
+    for (Item& item : items_) {
         SIZE extent{};
         GetTextExtentPoint32W(dc.get(), item.text.c_str(), static_cast<int>(item.text.size()), &extent);
         item.bounds = {x, kItemTop, x + extent.cx + 2 * kItemPadding, client.bottom - kItemTop};
@@ -42,129 +47,99 @@ void LayOut(HWND window, Strip& strip) {
     }
 }
 
-int ItemAt(const Strip& strip, POINT point) {
-    for (std::size_t i = 0; i < strip.items.size(); ++i) {
-        if (PtInRect(&strip.items[i].bounds, point))
+int MenuStrip::ItemAt(POINT point) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (PtInRect(&items_[i].bounds, point))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-void Paint(HWND window, const Strip& strip) {
+void MenuStrip::Paint() {
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    HDC dc = BeginPaint(Handle(), &paint);
     RECT client{};
-    GetClientRect(window, &client);
+    GetClientRect(Handle(), &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_3DLIGHT));  // ControlLight
-    win::SelectGuard font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    win::SelectGuard font(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    for (std::size_t i = 0; i < strip.items.size(); ++i) {
-        const Item& item = strip.items[i];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
         RECT r = item.bounds;
-        if (static_cast<int>(i) == strip.highlighted) {
-            FillRect(dc, &r, GetSysColorBrush(strip.open ? COLOR_3DSHADOW : COLOR_3DHILIGHT));
+        if (static_cast<int>(i) == highlighted_) {
+            FillRect(dc, &r, GetSysColorBrush(open_ ? COLOR_3DSHADOW : COLOR_3DHILIGHT));
             FrameRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         }
         SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
         DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &r,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    EndPaint(window, &paint);
+    EndPaint(Handle(), &paint);
 }
 
-void Highlight(HWND window, Strip& strip, int index) {
-    if (strip.highlighted == index)
+void MenuStrip::Highlight(int index) {
+    if (highlighted_ == index)
         return;
-    strip.highlighted = index;
-    InvalidateRect(window, nullptr, TRUE);
+    highlighted_ = index;
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void OpenItem(HWND window, Strip& strip, int index) {
-    Item& item = strip.items[static_cast<std::size_t>(index)];
+void MenuStrip::OpenItem(int index) {
+    const Item& item = items_[static_cast<std::size_t>(index)];
     POINT corner{item.bounds.left, item.bounds.bottom};
-    ClientToScreen(window, &corner);
-    strip.open = true;
-    Highlight(window, strip, index);
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
+    ClientToScreen(Handle(), &corner);
+    open_ = true;
+    Highlight(index);
+    InvalidateRect(Handle(), nullptr, TRUE);
+    UpdateWindow(Handle());
     // The chosen command goes to the top-level window, as a menu bar's commands do.
-    const HWND owner = GetAncestor(window, GA_ROOT);
-    const UINT command = static_cast<UINT>(
-        TrackPopupMenu(item.menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, corner.x, corner.y, 0, owner, nullptr));
-    strip.open = false;
-    Highlight(window, strip, -1);
-    InvalidateRect(window, nullptr, TRUE);
+    const HWND owner = GetAncestor(Handle(), GA_ROOT);
+    const UINT command = static_cast<UINT>(TrackPopupMenu(
+        item.menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, corner.x, corner.y, 0, owner, nullptr));
+    open_ = false;
+    Highlight(-1);
+    InvalidateRect(Handle(), nullptr, TRUE);
     if (command != 0)
         PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
-LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Strip* strip = StripOf(window);
+LRESULT MenuStrip::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Strip));
-            break;
-        case WM_NCDESTROY:
-            delete strip;
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            RemovePropW(window, L"Quorvel.Font");
-            break;
         case WM_SETFONT:
-            SetPropW(window, L"Quorvel.Font", reinterpret_cast<HANDLE>(wParam));
-            if (strip)
-                LayOut(window, *strip);
+            font_ = reinterpret_cast<HFONT>(wParam);
+            LayOutItems();
             return 0;
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(GetPropW(window, L"Quorvel.Font"));
+            return reinterpret_cast<LRESULT>(font_);
+        case WM_SIZE:
+            LayOutItems();
+            break;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            if (strip)
-                Paint(window, *strip);
+            Paint();
             return 0;
         case WM_MOUSEMOVE:
-            if (strip && !strip->open) {
-                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+            if (!open_) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
                 TrackMouseEvent(&track);
-                Highlight(window, *strip, ItemAt(*strip, {LOWORD(lParam), HIWORD(lParam)}));
+                Highlight(ItemAt(PointOf(lParam)));
             }
             return 0;
         case WM_MOUSELEAVE:
-            if (strip && !strip->open)
-                Highlight(window, *strip, -1);
+            if (!open_)
+                Highlight(-1);
             return 0;
-        case WM_LBUTTONDOWN:
-            if (strip) {
-                const int index = ItemAt(*strip, {LOWORD(lParam), HIWORD(lParam)});
-                if (index >= 0)
-                    OpenItem(window, *strip, index);
-            }
+        case WM_LBUTTONDOWN: {
+            const int index = ItemAt(PointOf(lParam));
+            if (index >= 0)
+                OpenItem(index);
             return 0;
+        }
         default:
             break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-}  // namespace
-
-void RegisterMenuStripClass() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &StripProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kMenuStripClass;
-    RegisterClassExW(&windowClass);
-}
-
-void AddMenuStripItem(HWND strip, const wchar_t* text, HMENU menu) {
-    Strip* state = StripOf(strip);
-    if (!state)
-        return;
-    state->items.push_back({text, menu, {}});
-    LayOut(strip, *state);
-    InvalidateRect(strip, nullptr, TRUE);
+    return DefaultHandling(message, wParam, lParam);
 }
 
 }  // namespace app

@@ -5,13 +5,42 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_handles.h"
+#include "ui/window_win.h"
+
 namespace app {
 
-inline constexpr wchar_t kMenuStripClass[] = L"Quorvel.MenuStrip";
+class MenuStrip final : public ui::Window {
+  public:
+    static constexpr wchar_t kClassName[] = L"Quorvel.MenuStrip";
 
-void RegisterMenuStripClass();
+    // Creates the strip as a child of `parent` at `bounds` (client pixels); false when it fails.
+    bool Create(HWND parent, const RECT& bounds, UINT_PTR id);
 
-// Adds an item that opens `menu` (owned by the caller) after the strip's existing items.
-void AddMenuStripItem(HWND strip, const wchar_t* text, HMENU menu);
+    // Adds an item after the existing ones that opens `menu`, which the strip then owns.
+    void AddItem(const wchar_t* text, win::Menu menu);
+
+  private:
+    struct Item {
+        std::wstring text;
+        win::Menu menu;
+        RECT bounds{};
+    };
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void LayOutItems();
+    int ItemAt(POINT point) const;
+    void Paint();
+    void Highlight(int index);
+    void OpenItem(int index);
+
+    std::vector<Item> items_;
+    HFONT font_ = nullptr;
+    int highlighted_ = -1;
+    bool open_ = false;
+};
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "platform/win32/win_handles.h"
 #include "pond/pond.h"
 #include "pond/pond_options.h"
+#include "ui/window_win.h"
 
 namespace {
 
@@ -59,16 +60,17 @@ class DibCanvas : public pond::Canvas {
     int offsetY_;
 };
 
-class PondWindow {
+class PondWindow final : public ui::Window {
   public:
     explicit PondWindow(const pond::CommandLine& commandLine)
         : commandLine_(commandLine), pond_(commandLine.options), start_(std::chrono::steady_clock::now()) {}
 
-    bool Create(HINSTANCE instance);
+    // Creates and shows the window and draws its first frame; false when it could not be made.
+    bool Open();
     int Run();
-    LRESULT Handle(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
 
   private:
+    LRESULT HandleMessage(UINT message, WPARAM wp, LPARAM lp) override;
     std::int64_t Now() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
     }
@@ -82,7 +84,6 @@ class PondWindow {
     pond::CommandLine commandLine_;
     pond::Pond pond_;
     std::chrono::steady_clock::time_point start_;
-    HWND window_ = nullptr;
 
     std::unique_ptr<win::MemoryDc> memoryDc_;
     win::GdiObject<HBITMAP> backBuffer_;
@@ -97,32 +98,21 @@ class PondWindow {
     std::optional<pond::Counters> writtenCounters_;
 };
 
-PondWindow* g_window = nullptr;
-
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-    if (g_window)
-        return g_window->Handle(hwnd, message, wp, lp);
-    return DefWindowProcW(hwnd, message, wp, lp);
-}
-
-bool PondWindow::Create(HINSTANCE instance) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassW(&wc))
-        return false;
+bool PondWindow::Open() {
+    Class windowClass;
+    windowClass.name = kClassName;
+    Placement placement;
+    placement.style = WS_OVERLAPPEDWINDOW;
     const pond::Point at = commandLine_.position.value_or(pond::Point{0, 0});
-    window_ = CreateWindowExW(0, kClassName, pond::kWindowTitle, WS_OVERLAPPEDWINDOW, at.x, at.y, pond::kDefaultWidth,
-                              pond::kDefaultHeight, nullptr, nullptr, instance, nullptr);
-    if (!window_)
+    placement.at = {at.x, at.y};
+    placement.size = {pond::kDefaultWidth, pond::kDefaultHeight};
+    if (!Create(windowClass, pond::kWindowTitle, placement))
         return false;
     // Plain pixels only, so no smoothing ever mixes a colour of its own into the frame.
     font_.reset(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
-    ShowWindow(window_, SW_SHOW);
-    SetForegroundWindow(window_);
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
     WriteStatsIfChanged();
     Frame();
     return true;
@@ -150,15 +140,15 @@ int PondWindow::Run() {
 
 POINT PondWindow::ClientOffset() const {
     RECT outer{};
-    GetWindowRect(window_, &outer);
+    GetWindowRect(Handle(), &outer);
     POINT origin{0, 0};
-    ClientToScreen(window_, &origin);
+    ClientToScreen(Handle(), &origin);
     return {origin.x - outer.left, origin.y - outer.top};
 }
 
 void PondWindow::Frame() {
     RECT outer{};
-    GetWindowRect(window_, &outer);
+    GetWindowRect(Handle(), &outer);
     POINT cursor{};
     if (GetCursorPos(&cursor))
         pond_.SetPointer({cursor.x - outer.left, cursor.y - outer.top});
@@ -166,7 +156,7 @@ void PondWindow::Frame() {
     WriteStatsIfChanged();
 
     RECT client{};
-    GetClientRect(window_, &client);
+    GetClientRect(Handle(), &client);
     const POINT offset = ClientOffset();
     const pond::Pond::Look look = pond_.CurrentLook();
     if (drawnLook_ == look && offset.x == drawnOffset_.x && offset.y == drawnOffset_.y &&
@@ -174,14 +164,14 @@ void PondWindow::Frame() {
         return;
     }
     Render(offset);
-    win::WindowDc dc(window_);
+    win::WindowDc dc(Handle());
     if (dc)
         Present(dc.get());
 }
 
 void PondWindow::Render(POINT clientOffset) {
     RECT client{};
-    GetClientRect(window_, &client);
+    GetClientRect(Handle(), &client);
     const int width = std::max<int>(1, client.right), height = std::max<int>(1, client.bottom);
     if (!memoryDc_ || width != bufferWidth_ || height != bufferHeight_) {
         bufferSelected_.reset();
@@ -268,10 +258,7 @@ void PondWindow::WriteStatsIfChanged() {
     }
 }
 
-LRESULT PondWindow::Handle(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-    // Messages arrive while CreateWindowExW is still running, before it returns the handle.
-    if (!window_)
-        window_ = hwnd;
+LRESULT PondWindow::HandleMessage(UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
         case WM_KEYDOWN:
             // Held keys repeat; only the first press acts.
@@ -294,18 +281,18 @@ LRESULT PondWindow::Handle(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
             return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window_, &ps);
+            HDC dc = BeginPaint(Handle(), &ps);
             if (!drawnLook_)
                 Render(ClientOffset());
             Present(dc);
-            EndPaint(window_, &ps);
+            EndPaint(Handle(), &ps);
             return 0;
         }
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
     }
-    return DefWindowProcW(window_, message, wp, lp);
+    return DefaultHandling(message, wp, lp);
 }
 
 // The program has no console of its own; a message for whoever started it goes to its error
@@ -327,7 +314,7 @@ void ReportBadOption(const std::string& error) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The game declares itself aware of the display's scaling, and so does its stand-in: its scene
     // stays in screen pixels, in the window coordinates the fishing cycle uses, at any scaling.
     SetProcessDPIAware();
@@ -346,10 +333,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 2;
     }
     PondWindow window(commandLine);
-    g_window = &window;
-    if (!window.Create(instance))
+    if (!window.Open())
         return 1;
-    const int result = window.Run();
-    g_window = nullptr;
-    return result;
+    return window.Run();
 }

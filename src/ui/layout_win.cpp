@@ -45,16 +45,21 @@ int ScreenDpi() {
     return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
+HFONT CreateLayoutFont(int dpi) {
+    // The stock GUI font names the classic face and its character set; only its height is made
+    // for the DPI here, since the stock object keeps the DPI of the log-on.
+    LOGFONTW logFont{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
+    lstrcpynW(logFont.lfFaceName, kLayoutFace, LF_FACESIZE);
+    logFont.lfHeight = -MulDiv(kLayoutPointsX100, dpi, kPointsPerInchX100);
+    logFont.lfWidth = 0;
+    return CreateFontIndirectW(&logFont);
+}
+
 HFONT LayoutFont() {
+    // Kept for the process: every window uses it until the end.
     static const HFONT font = [] {
-        // The stock GUI font names the classic face and its character set; only its height is
-        // made for the screen's DPI here, since the stock object keeps the DPI of the log-on.
-        LOGFONTW logFont{};
-        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-        lstrcpynW(logFont.lfFaceName, kLayoutFace, LF_FACESIZE);
-        logFont.lfHeight = -MulDiv(kLayoutPointsX100, ScreenDpi(), kPointsPerInchX100);
-        logFont.lfWidth = 0;
-        if (HFONT created = CreateFontIndirectW(&logFont))
+        if (HFONT created = CreateLayoutFont(ScreenDpi()))
             return created;
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }();
@@ -66,13 +71,18 @@ const LayoutScale& Layout() {
     return scale;
 }
 
+void WindowFont::ChangeDpi(int dpi) {
+    own_.reset(dpi == ScreenDpi() ? nullptr : CreateLayoutFont(dpi));
+    scale_ = LayoutScale::ForFont(Font());
+}
+
 SIZE LabelSize(HFONT font, const std::wstring& text) {
     win::WindowDc screen;
     win::SelectGuard select(screen.get(), font);
     RECT bounds{0, 0, 0, 0};
     DrawTextW(screen.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    const LayoutScale& scale = Layout();
+    const LayoutScale scale = font == LayoutFont() ? Layout() : LayoutScale::ForFont(font);
     return {bounds.right - bounds.left + scale.X(kLabelSpareWidth),
             std::max<LONG>(bounds.bottom - bounds.top, scale.Y(LayoutScale::kDesignCellHeight))};
 }

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/win32/win_handles.h"
+
 namespace ui {
 
 class LayoutScale {
@@ -38,11 +40,27 @@ int ScreenDpi();
 // for the process.
 HFONT LayoutFont();
 
+// A new layout font for another DPI (a window moved to a screen of its own DPI); the caller owns it.
+HFONT CreateLayoutFont(int dpi);
+
 // The scale of the layout font, measured once.
 const LayoutScale& Layout();
 
+// The layout font of one window and its scale, for the DPI of the screen the window is on: the
+// process's layout font at the screen's DPI, a font of its own at any other.
+class WindowFont {
+  public:
+    HFONT Font() const { return own_ ? own_.get() : LayoutFont(); }
+    const LayoutScale& Scale() const { return scale_; }
+    void ChangeDpi(int dpi);
+
+  private:
+    win::GdiObject<HFONT> own_;
+    LayoutScale scale_ = Layout();
+};
+
 // The size a label takes to show `text` in one line in `font`: the text's extent with a few
-// pixels to spare, as self-sizing labels have, and at least one designed line high.
+// pixels to spare, as self-sizing labels have, and at least one line of the font's cell high.
 SIZE LabelSize(HFONT font, const std::wstring& text);
 
 // Gives `label` the text and the size that shows it whole (its top-left corner stays).

@@ -114,6 +114,37 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// Owns a handle of a kind that has its own release function (an icon, a menu).
+template <typename T, BOOL(WINAPI* Release)(T)>
+class OwnedHandle {
+public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(T handle) : handle_(handle) {}
+    ~OwnedHandle() { reset(); }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    T get() const { return handle_; }
+    void reset(T handle = nullptr) {
+        if (handle_) Release(handle_);
+        handle_ = handle;
+    }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    T handle_ = nullptr;
+};
+
+using Icon = OwnedHandle<HICON, DestroyIcon>;
+using Menu = OwnedHandle<HMENU, DestroyMenu>;
+
 // The clipboard, open for the lifetime of this object (when opening succeeded).
 class ClipboardSession {
 public:

@@ -1,0 +1,121 @@
+// The main window's capture commands: the colour picker (the eyedropper button), the screenshot
+// command and the scan-area overlay with the tracker that keeps it over the game window.
+#include "app/main_window_win.h"
+#include "capture/screenshot.h"
+#include "fishing/contract.h"
+#include "platform/platform.h"
+#include "platform/win32/win_handles.h"
+
+namespace app {
+namespace {
+
+constexpr int kEnterKey = 13;
+constexpr std::uint32_t kSettleMs = 100;
+constexpr DWORD kPassMs = 1;
+
+constexpr wchar_t kNoGameWindow[] = L"Error! Please open 'World of Warcraft'.";
+constexpr wchar_t kNoGameForOverlay[] = L"Error! Please open 'World of Warcraft'\nBefore using the Overlay";
+constexpr wchar_t kTrackerLost[] = L"Error! - 50";
+constexpr wchar_t kShowOverlay[] = L"SHOW FISHING\n OVERLAY";
+constexpr wchar_t kCloseOverlay[] = L"CLOSE FISHING\n OVERLAY";
+
+// Where the window's client area starts, in its parent's coordinates (the screen's for a
+// top-level window).
+POINT ClientOrigin(HWND window) {
+    POINT origin{0, 0};
+    MapWindowPoints(window, GetParent(window), &origin, 1);
+    return origin;
+}
+
+}  // namespace
+
+// --- Colour picker ------------------------------------------------------------------------------
+
+void MainWindow::StartColourPicker() {
+    if (sessionWorker_.IsBusy())
+        return;
+    AppendLogText(L"Press the 'Enter' Key to Select the Color\n");
+    EnableWindow(At(Control::PickColourButton), FALSE);
+    colourPicker_.RunWorkerAsync([this] { FollowPointerColour(); });
+}
+
+void MainWindow::FollowPointerColour() {
+    // The colour under the pointer becomes the bobber colour until Enter is pressed.
+    while (!colourPicker_.CancellationPending()) {
+        const platform::Point pointer = platform::GetPointerPosition();
+        std::uint32_t colour = platform::GetScreenPixel(pointer.x, pointer.y);
+        if (colour == platform::kInvalidColor)
+            colour = 0x00FFFFFF;  // an unreadable pixel counts as white
+        const int red = static_cast<int>(colour & 0xFF);
+        const int green = static_cast<int>((colour >> 8) & 0xFF);
+        const int blue = static_cast<int>((colour >> 16) & 0xFF);
+        Invoke([&] { SetSwatchColour(RGB(red, green, blue)); });
+        bobberRed_ = red;
+        bobberGreen_ = green;
+        bobberBlue_ = blue;
+        if (platform::GetAsyncKeyState(kEnterKey) & 0x8000)
+            break;
+        // About a millisecond between samples, so that the picker does not take a whole core.
+        Sleep(kPassMs);
+    }
+    Invoke([this] { EnableWindow(At(Control::PickColourButton), TRUE); });
+}
+
+// --- Screenshot command -------------------------------------------------------------------------
+
+void MainWindow::TakeScreenshot() {
+    const platform::WindowHandle game = fishing::FindGameWindow();
+    if (!game) {
+        ShowMessage(kNoGameWindow);
+        return;
+    }
+    fishing::FocusGameWindow(game);
+    platform::Sleep(kSettleMs);
+    fishing::ResizeGameWindow(game);
+    platform::Sleep(kSettleMs);
+    platform::Sleep(kSettleMs);
+    screenshot(game);
+    AppendLogText(L"Screenshot Taken!\n");
+}
+
+// --- Scan-area overlay --------------------------------------------------------------------------
+
+void MainWindow::ToggleOverlay() {
+    const platform::WindowHandle game = fishing::FindGameWindow();
+    if (!game) {
+        ShowMessage(kNoGameForOverlay);
+        return;
+    }
+    fishing::FocusGameWindow(game);
+    platform::Sleep(kSettleMs);
+    fishing::ResizeGameWindow(game);
+    platform::Sleep(kSettleMs);
+    if (!frameTracker_.IsBusy()) {
+        SetWindowTextW(At(Control::OverlayButton), kCloseOverlay);
+        scanAreaFrame_ = std::make_unique<capture::ScanAreaFrame>();
+        scanAreaFrame_->Show();
+        frameTracker_.RunWorkerAsync([this] { KeepFrameOverGame(); });
+    } else {
+        SetWindowTextW(At(Control::OverlayButton), kShowOverlay);
+        frameTracker_.CancelAsync();
+    }
+}
+
+void MainWindow::KeepFrameOverGame() {
+    const HWND game = FindWindowW(nullptr, fishing::kGameWindowTitle);
+    const HWND frame = FindWindowW(nullptr, capture::ScanAreaFrame::kTitle);
+    SetForegroundWindow(game);
+    while (!frameTracker_.CancellationPending()) {
+        if (game && frame) {
+            const POINT origin = ClientOrigin(game);
+            // Without activation: the frame must never take the keyboard from the game.
+            SetWindowPos(frame, HWND_TOPMOST, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        } else {
+            Invoke([this] { ShowMessage(kTrackerLost); });
+        }
+        Sleep(kPassMs);
+    }
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+}
+
+}  // namespace app

@@ -1,0 +1,136 @@
+// The main window's session control: Start, Stop, Restart, the File menu, the hotkeys, the log
+// and the option boxes.
+#include <richedit.h>
+
+#include <cstdint>
+
+#include "app/main_window_win.h"
+#include "fishing/contract.h"
+#include "fishing/numbers.h"
+#include "platform/win32/process_win.h"
+#include "updater/update_window_win.h"
+
+namespace app {
+namespace {
+
+constexpr wchar_t kNoGameWindow[] = L"Error! Please open 'World of Warcraft'.";
+constexpr wchar_t kNoColour[] = L"Error! You must set a 'Bobber Color'.";
+constexpr wchar_t kBlankPosition[] = L"Error! 'Bobber Color Position' Cannot be Blank.";
+constexpr wchar_t kPositionTooLarge[] =
+    L"Error! 'Bobber Color Position' Cannot be\nGreater than 'X: 1024' or 'Y: 768'.";
+constexpr wchar_t kOverlayOpen[] =
+    L"Error! Fishing Overlay Must Be Closed, Please Select\n'Close Fishing Overlay' to close the Overlay.";
+
+constexpr wchar_t kDefaultWaitTime[] = L"17";
+
+}  // namespace
+
+void MainWindow::StartSession() {
+    const std::int32_t x = fishing::ParseInt32OrZero(ReadText(Control::XBox));
+    const std::int32_t y = fishing::ParseInt32OrZero(ReadText(Control::YBox));
+    if (sessionWorker_.IsBusy())
+        return;
+    const HWND game = FindWindowW(nullptr, fishing::kGameWindowTitle);
+    const HWND frame = FindWindowW(nullptr, capture::ScanAreaFrame::kTitle);
+
+    const wchar_t* refusal = nullptr;
+    if (!game) {
+        refusal = kNoGameWindow;
+    } else if (bobberRed_ == 0 && bobberGreen_ == 0 && bobberBlue_ == 0) {
+        refusal = kNoColour;
+    } else if (x == 0 || y == 0) {
+        refusal = kBlankPosition;
+    } else if (x > fishing::kGameWidth || y > fishing::kGameHeight) {
+        refusal = kPositionTooLarge;
+    } else if (frame) {
+        refusal = kOverlayOpen;
+    }
+    if (refusal) {
+        ShowMessage(refusal);
+        return;
+    }
+
+    SetResult(kRunning, kGreen);
+    EnableWindow(At(Control::ScreenshotButton), FALSE);
+    EnableWindow(At(Control::StartButton), FALSE);
+    EnableWindow(At(Control::StopButton), TRUE);
+    sessionWorker_.RunWorkerAsync([this] { RunSessionInBackground(); });
+}
+
+void MainWindow::StopSession() {
+    if (!sessionWorker_.IsBusy())
+        return;
+    SetResult(kStopping, kDarkOrange);
+    EnableWindow(At(Control::StartButton), FALSE);
+    EnableWindow(At(Control::StopButton), FALSE);
+    sessionWorker_.CancelAsync();
+}
+
+void MainWindow::RestartProgram() {
+    win::RestartProgram();  // returns only when the new instance could not be started
+}
+
+void MainWindow::OpenUpdateWindow() {
+    updater::ShowUpdateWindow(Handle());
+}
+
+void MainWindow::ExitProgram() {
+    DestroyWindow(Handle());
+}
+
+void MainWindow::RunSessionInBackground() {
+    fishing::RunSession(*this);
+}
+
+void MainWindow::PollHotkeys() {
+    const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    const auto press = [this](Control button) { Invoke([this, button] { PressButton(button); }); };
+    // Passes come about every millisecond while a hotkey is held and for a short while after one
+    // was seen; otherwise every few milliseconds, so that the poller never takes a core from the
+    // game it serves. The keys are read only through the asynchronous key state: a low-level
+    // keyboard hook would sit in the path of every key the user types into the game, each one
+    // waiting for this process to answer.
+    constexpr int kCloseWatchPasses = 100;
+    constexpr DWORD kIdlePassMs = 15;
+    int closeWatch = 0;
+    while (!hotkeyPoller_.CancellationPending()) {
+        if (down(VK_F2)) {
+            press(Control::StartButton);
+        } else if (down(VK_F3)) {
+            press(Control::StopButton);
+        } else if (down(VK_F4)) {
+            press(Control::RestartButton);
+        } else if (down(VK_F5)) {
+            press(Control::ScreenshotButton);
+        }
+        if (down(VK_F2) || down(VK_F3) || down(VK_F4) || down(VK_F5))
+            closeWatch = kCloseWatchPasses;
+        if (closeWatch > 0) {
+            --closeWatch;
+            Sleep(1);
+        } else {
+            Sleep(kIdlePassMs);
+        }
+    }
+}
+
+void MainWindow::ScrollLogToEnd() {
+    CHARRANGE end{-1, -1};
+    SendMessageW(At(Control::Log), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    SendMessageW(At(Control::Log), EM_SCROLLCARET, 0, 0);
+}
+
+void MainWindow::WaitTimeCheckChanged() {
+    if (IsChecked(Control::WaitTimeCheck)) {
+        EnableWindow(At(Control::WaitTimeBox), TRUE);
+    } else {
+        EnableWindow(At(Control::WaitTimeBox), FALSE);
+        SetWindowTextW(At(Control::WaitTimeBox), kDefaultWaitTime);
+    }
+}
+
+void MainWindow::DarkModeChanged() {
+    splashMode_ = IsChecked(Control::DarkModeBox) ? fishing::kModeDark : fishing::kModeBright;
+}
+
+}  // namespace app

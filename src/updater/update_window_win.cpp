@@ -1,0 +1,209 @@
+#include "updater/update_window_win.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/win32/process_win.h"
+#include "ui/invoke_win.h"
+#include "ui/layout_win.h"
+#include "ui/window_win.h"
+#include "updater/release_win.h"
+#include "updater/updater.h"
+
+namespace updater {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Quorvel.UpdateForm";
+constexpr wchar_t kTitle[] = L"Update";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr int kClientWidth = 272;
+constexpr int kClientHeight = 105;
+
+// Control identifiers (the tests find the controls by them).
+constexpr int kLabelId = 100;
+constexpr int kButtonId = 101;
+
+// Design places of the status label's top-left corner for each text.
+constexpr POINT kStatusAt{80, 30};
+constexpr POINT kUpToDateAt{68, 30};
+
+std::filesystem::path ProgramFolder() {
+    return std::filesystem::path(win::OwnExecutableFolder());
+}
+
+class UpdateWindow final : public ui::Window {
+  public:
+    // Builds the window and its controls, shows it and starts the check; false when the window
+    // could not be made.
+    bool Open(HWND owner);
+
+  private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HWND AddControl(const wchar_t* className, DWORD style, int id);
+
+    // Sets the status text, sizes the label to it and puts its top-left corner at the design
+    // point `at`, or centres it across the window at the design height `y`.
+    void ShowStatus(const std::wstring& text, POINT at);
+    void ShowStatusCentred(const std::wstring& text, int y);
+    // Places the status label for its text and place and the button, at the current scale.
+    void LayOut();
+    void ChangeDpi(int dpi, const RECT& suggested);
+
+    // Runs on a thread of its own that holds only the window's handle: the check is not stopped
+    // when the window closes, and then has no one to report to.
+    static void CheckInBackground(HWND window);
+    void ShowCheckResult(CheckResult result);
+    void InstallUpdate();
+
+    HWND status_ = nullptr;
+    HWND updateButton_ = nullptr;
+    ui::WindowFont font_;
+    POINT statusAt_{};  // design place of the status text's top-left corner
+    bool statusCentred_ = false;  // across the window, at statusAt_.y
+};
+
+bool UpdateWindow::Open(HWND owner) {
+    Class windowClass;
+    windowClass.name = kWindowClass;
+    windowClass.background = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));  // shared: never freed
+    Placement placement;
+    placement.style = kStyle;
+    placement.size = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
+    placement.parent = owner;
+    if (!Create(windowClass, kTitle, placement))
+        return false;
+
+    status_ = AddControl(L"STATIC", SS_CENTER | SS_CENTERIMAGE, kLabelId);
+    updateButton_ = AddControl(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, kButtonId);
+    SetWindowTextW(updateButton_, L"Update");
+    ShowStatus(L"Checking for Updates", kStatusAt);
+
+    RemoveLeftoversAtWindowOpening(ProgramFolder());
+    EnableWindow(updateButton_, FALSE);
+    std::thread(&UpdateWindow::CheckInBackground, Handle()).detach();
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    return true;
+}
+
+HWND UpdateWindow::AddControl(const wchar_t* className, DWORD style, int id) {
+    HWND control = CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                   nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
+    return control;
+}
+
+void UpdateWindow::ShowStatus(const std::wstring& text, POINT at) {
+    SetWindowTextW(status_, text.c_str());
+    statusAt_ = at;
+    statusCentred_ = false;
+    LayOut();
+}
+
+void UpdateWindow::ShowStatusCentred(const std::wstring& text, int y) {
+    SetWindowTextW(status_, text.c_str());
+    statusAt_ = {0, y};
+    statusCentred_ = true;
+    LayOut();
+}
+
+void UpdateWindow::LayOut() {
+    const ui::LayoutScale& scale = font_.Scale();
+    const SIZE size = ui::LabelSize(font_.Font(), ui::TextOf(status_));
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int left = statusCentred_ ? std::max<LONG>(0, (client.right - size.cx) / 2) : scale.X(statusAt_.x);
+    SetWindowPos(status_, nullptr, left, scale.Y(statusAt_.y), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT button = scale.Rect(96, 64, 75, 23);
+    SetWindowPos(updateButton_, nullptr, button.left, button.top, button.right - button.left,
+                 button.bottom - button.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void UpdateWindow::ChangeDpi(int dpi, const RECT& suggested) {
+    font_.ChangeDpi(dpi);
+    for (HWND control : {status_, updateButton_})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
+    const SIZE frame = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut();
+}
+
+void UpdateWindow::CheckInBackground(HWND window) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const CheckResult result = CheckForUpdate(ManifestUrl(), CurrentVersion());
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    // The window is looked up again on its own thread: it may have been closed meanwhile.
+    ui::InvokeOn(window, [window, result] {
+        if (auto* open = dynamic_cast<UpdateWindow*>(ui::Window::FromHandle(window)))
+            open->ShowCheckResult(result);
+    });
+}
+
+void UpdateWindow::ShowCheckResult(CheckResult result) {
+    switch (result) {
+        case CheckResult::kFailed:
+            ShowStatus(L"Failed", kStatusAt);
+            break;
+        case CheckResult::kNewVersion:
+            ShowStatus(L"New Version Avaliable", kStatusAt);
+            EnableWindow(updateButton_, TRUE);
+            break;
+        case CheckResult::kUpToDate:
+            ShowStatus(L"No New Updates Avaliable", kUpToDateAt);
+            break;
+    }
+}
+
+void UpdateWindow::InstallUpdate() {
+    // The window holds its thread through the download, as the user asked for it and waits.
+    const std::filesystem::path folder = ProgramFolder();
+    const UpdateResult result = PerformUpdate(kManifestFile, folder, RealSwapOperations());
+    if (result == UpdateResult::kDone) {
+        if (win::StartWithSameArguments((folder / kProgramFile).wstring()))
+            win::ExitProgram();
+    }
+    ShowStatusCentred(Widen(DescribeUpdateResult(result)), 30);
+}
+
+LRESULT UpdateWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+                InstallUpdate();
+                return 0;
+            }
+            break;
+        case WM_DPICHANGED:
+            ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            // The label draws on the window's own background.
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        default:
+            break;
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+}  // namespace
+
+void ShowUpdateWindow(HWND owner) {
+    auto window = std::make_unique<UpdateWindow>();
+    if (window->Open(owner))
+        ui::Window::KeepUntilDestroyed(std::move(window));
+}
+
+void RemoveUpdateLeftovers() {
+    RemoveLeftoversAtStart(ProgramFolder());
+}
+
+}  // namespace updater

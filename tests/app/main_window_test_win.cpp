@@ -1,0 +1,110 @@
+// The main window in the test's own process: its controls come from the table, in tab order, and
+// are placed for the layout font's cell at creation and again when the window's DPI changes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/main_window_win.h"
+#include "platform/win32/win_handles.h"
+#include "ui/layout_win.h"
+
+namespace {
+
+// A control's rectangle in its parent's client coordinates.
+RECT PlaceOf(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+SIZE ClientSize(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return {r.right, r.bottom};
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        LoadLibraryW(L"Msftedit.dll");
+    }
+
+    // Every control but the self-sizing labels sits at its design rectangle scaled by `cell`.
+    void ExpectLaidOutFor(SIZE cell) {
+        const auto x = [&](int design) { return MulDiv(design, cell.cx, 6); };
+        const auto y = [&](int design) { return MulDiv(design, cell.cy, 13); };
+        EXPECT_EQ(ClientSize(window_.Handle()).cx, x(395));
+        EXPECT_EQ(ClientSize(window_.Handle()).cy, y(606));
+        for (const app::ControlSpec& spec : app::ControlTable()) {
+            const HWND control = window_.ControlWindow(spec.control);
+            ASSERT_TRUE(control) << static_cast<int>(spec.control);
+            const RECT r = PlaceOf(control);
+            const auto& d = spec.design;
+            EXPECT_EQ(r.left, x(d.x)) << static_cast<int>(spec.control);
+            EXPECT_EQ(r.top, y(d.y)) << static_cast<int>(spec.control);
+            if (spec.kind == app::ControlKind::Label) {
+                EXPECT_GE(r.bottom - r.top, cell.cy) << "a label is at least one line high";
+                continue;
+            }
+            EXPECT_EQ(r.right, x(d.x + d.width)) << static_cast<int>(spec.control);
+            EXPECT_EQ(r.bottom, y(d.y + d.height)) << static_cast<int>(spec.control);
+        }
+    }
+
+    app::MainWindow window_;
+};
+
+TEST_F(MainWindowTest, ControlsFollowTheTableInTabOrder) {
+    ASSERT_TRUE(window_.Open());
+    ExpectLaidOutFor(ui::Layout().Cell());
+    wchar_t title[64] = {};
+    GetWindowTextW(window_.ControlWindow(app::Control::TitleLabel), title, 64);
+    EXPECT_STREQ(title, L" Quorvel v2.0.1");
+    EXPECT_FALSE(IsWindowEnabled(window_.ControlWindow(app::Control::StopButton)));
+    EXPECT_FALSE(IsWindowEnabled(window_.ControlWindow(app::Control::LogoutMinutesBox)));
+    EXPECT_EQ(SendMessageW(window_.ControlWindow(app::Control::AutolootBox), BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // Creation order is the Tab key's order: among the window's own children the table's order holds.
+    HWND previous = nullptr;
+    for (const app::ControlSpec& spec : app::ControlTable()) {
+        if (spec.parent != app::Control::Count)
+            continue;
+        const HWND control = window_.ControlWindow(spec.control);
+        if (previous) {
+            EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), control) << static_cast<int>(spec.control);
+        }
+        previous = control;
+    }
+}
+
+TEST_F(MainWindowTest, ADpiChangeLaysTheWindowOutAgainForTheNewFont) {
+    ASSERT_TRUE(window_.Open());
+    const int dpi = ui::ScreenDpi() * 3 / 2;
+    win::GdiObject<HFONT> font(ui::CreateLayoutFont(dpi));
+    const SIZE cell = ui::LayoutScale::ForFont(font.get()).Cell();
+    ASSERT_GT(cell.cy, ui::Layout().Cell().cy) << "the font grows with the DPI";
+
+    RECT suggested{40, 30, 40 + 900, 30 + 1400};
+    SendMessageW(window_.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ExpectLaidOutFor(cell);
+    RECT outer{};
+    GetWindowRect(window_.Handle(), &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 30);
+    const auto shown = reinterpret_cast<HFONT>(SendMessageW(window_.ControlWindow(app::Control::StartButton),
+                                                            WM_GETFONT, 0, 0));
+    LOGFONTW shownFont{};
+    GetObjectW(shown, sizeof shownFont, &shownFont);
+    EXPECT_EQ(shownFont.lfHeight, -MulDiv(825, dpi, 7200)) << "8.25 pt at the new DPI";
+
+    // And back to the screen's DPI: the designed sizes again.
+    SendMessageW(window_.Handle(), WM_DPICHANGED, MAKEWPARAM(ui::ScreenDpi(), ui::ScreenDpi()),
+                 reinterpret_cast<LPARAM>(&suggested));
+    ExpectLaidOutFor(ui::Layout().Cell());
+}
+
+}  // namespace
