@@ -13,7 +13,9 @@
 #include "fishing/contract.h"
 #include "fishing_costs.h"
 #include "platform/win32/frame_capture_win.h"
-#include "wine_helpers_win.h"
+#include "support/pond_win.h"
+#include "support/process_win.h"
+#include "support/wait_win.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ void PrintSession(int casts) {
     fishing::RunSession(host);
     Sleep(1500);  // the last catch reaches the stats file
     const double hours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3600.0;
-    auto stats = fishing_test::ReadStats(kStatsFile);
+    auto stats = test_support::ReadPondStats(kStatsFile);
     std::printf("real session against pond.exe (default options), %d casts in %.1f min:\n", casts, hours * 60);
     std::printf("  bites %d  caught %d  looted %d  escaped %d  early %d  catch rate %.1f%%  %.0f fish/h\n",
                 stats["bites"], stats["caught"], stats["looted"], stats["escaped"], stats["early"],
@@ -48,13 +50,13 @@ void PrintSteps(platform::WindowHandle hwnd, int runs) {
 int main(int argc, char** argv) {
     const int casts = argc > 1 ? std::atoi(argv[1]) : 0;
     DeleteFileW(kStatsFile);
-    fishing_test::PondProcess pond(std::wstring(L"--pos 40,30 --stats ") + kStatsFile);
-    if (!pond.started()) {
+    test_support::ChildProcess pond(test_support::PondExe(), std::wstring(L"--pos 40,30 --stats ") + kStatsFile);
+    if (!pond.Started()) {
         std::printf("cannot start pond.exe\n");
         return 1;
     }
     platform::WindowHandle hwnd = platform::kNoWindow;
-    fishing_test::WaitFor([&] { return (hwnd = fishing::FindGameWindow()) != platform::kNoWindow; },
+    test_support::WaitFor([&] { return (hwnd = fishing::FindGameWindow()) != platform::kNoWindow; },
                           std::chrono::seconds(20));
     if (hwnd) {
         fishing::ResizeGameWindow(hwnd);
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("pond.exe never showed its window\n");
     }
-    pond.Stop();
+    pond.Terminate();
     DeleteFileW(kStatsFile);
     return hwnd ? 0 : 1;
 }

@@ -2,24 +2,30 @@
 //
 // The cases of QuorvelEndToEnd run in the order written and share one Quorvel and, from the
 // second refusal on, one pond: a user's afternoon, from the first look at the window to File > Exit.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 
-#include "app/driver_win.h"
+#include "app/calibration_win.h"
+#include "app/practice_pond_win.h"
+#include "app/quorvel_win.h"
 #include "platform/win32/win_handles.h"
+#include "support/build_paths_win.h"
+#include "support/input_win.h"
+#include "support/process_usage_win.h"
+#include "support/screen_win.h"
+#include "support/wait_win.h"
+#include "support/windows_win.h"
 #include "ui/layout_win.h"
 
 namespace e2e {
 namespace {
 
-std::wstring QuorvelExe() {
-    return BinaryDir() + L"\\src\\app\\Quorvel.exe";
-}
-
-std::wstring PondExe() {
-    return BinaryDir() + L"\\src\\pond\\pond.exe";
-}
+using namespace test_support;
 
 std::wstring WorkDir() {
     const std::wstring dir = BinaryDir() + L"\\tests\\app\\e2e-work";
@@ -61,7 +67,7 @@ class QuorvelEndToEnd : public ::testing::Test {
         PondOptions options;
         const RECT main = WindowRectOf(app->Window());
         options.position = {main.right + 20, 40};
-        pond = new Pond(PondExe(), options, WorkDir() + L"\\pond-stats.txt", WorkDir());
+        pond = new Pond(options, WorkDir() + L"\\pond-stats.txt", WorkDir());
     }
 
     // Presses Start as a user would and returns the message box it shows, closing it.
@@ -213,20 +219,20 @@ TEST_F(QuorvelEndToEnd, FirstDisplayShowsTheDefaultsAndCannotBeResized) {
 // times over ten seconds; the threads that used any of it are printed.
 double IdleShareOfACore(Quorvel& quorvel) {
     WaitForInputIdle(quorvel.Proc().Handle(), 5000);
-    const auto before = quorvel.Proc().ThreadCpuTimes();
-    const std::uint64_t start = quorvel.Proc().CpuTime();
+    const auto before = ThreadCpuTimes(quorvel.Proc());
+    const std::uint64_t start = CpuTime(quorvel.Proc());
     const auto wallStart = std::chrono::steady_clock::now();
     WaitFor([] { return false; }, 10s);  // the measuring window itself
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double cpu = static_cast<double>(quorvel.Proc().CpuTime() - start) / 1e7;
+    const double cpu = static_cast<double>(CpuTime(quorvel.Proc()) - start) / 1e7;
     std::printf("idle: %.3f s of processor time over %.1f s (%.2f%% of a core)\n", cpu, wall, 100 * cpu / wall);
-    for (const auto& [thread, time] : quorvel.Proc().ThreadCpuTimes()) {
+    for (const auto& [thread, time] : ThreadCpuTimes(quorvel.Proc())) {
         const auto was = before.find(thread);
         const std::uint64_t used = time - (was == before.end() ? 0 : was->second);
         if (used > 0)
             std::printf("  thread %lu: %.3f s\n", static_cast<unsigned long>(thread), static_cast<double>(used) / 1e7);
     }
-    EXPECT_GT(quorvel.Proc().CpuTime(), 0u) << "the process's processor time cannot be read";
+    EXPECT_GT(CpuTime(quorvel.Proc()), 0u) << "the process's processor time cannot be read";
     return cpu / wall;
 }
 

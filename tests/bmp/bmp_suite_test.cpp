@@ -2,9 +2,9 @@
 // Natively only: it needs ImageMagick and the corpus folder beside the repository.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "bmp/bmp.h"
 #include "bmp_test_support.h"
@@ -34,34 +34,56 @@ std::vector<std::uint16_t> DecodeWithImageMagick(const std::string& file, const 
     return values;
 }
 
-// The value our reader gives a 16-bit channel: the masked bits shifted down to 5 bits, times 8. The channel's
-// raw bits are taken from ImageMagick's 16-bit value, whose top bits they are.
-int Expected16BitChannel(std::uint16_t imageMagickValue, std::uint32_t mask) {
-    const int bits = std::popcount(mask);
-    if (bits == 0) {
-        return 0;
+// Pixels whose values are a plain function of the file's channel levels: for every channel, pixels that
+// ImageMagick decodes alike read alike, and a higher level never reads lower. Our reader keeps at most 5 bits
+// of a 16-bit file's channel (times 8) where ImageMagick scales each to the full range, so the values
+// differ but their order must not.
+void ExpectSameOrderOfLevels(const char* name, const BMP& image, const std::vector<std::uint16_t>& reference) {
+    const int width = image.TellWidth();
+    for (int c = 0; c < 3; ++c) {
+        std::map<std::uint16_t, int> ours;  // ImageMagick's level -> our value
+        for (int j = 0; j < image.TellHeight(); ++j) {
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel p = image.GetPixel(i, j);
+                const int value = c == 0 ? p.Red : c == 1 ? p.Green : p.Blue;
+                const std::uint16_t level = reference[3 * (static_cast<std::size_t>(j) * width + i) + c];
+                const auto [at, fresh] = ours.emplace(level, value);
+                if (!fresh && at->second != value) {
+                    ADD_FAILURE() << name << " channel " << c << " at " << i << "," << j << ": ImageMagick's level "
+                                  << at->first << " reads as " << at->second << " and as " << value;
+                    return;
+                }
+            }
+        }
+        int previous = -1;
+        for (const auto& [level, value] : ours) {
+            EXPECT_GE(value, previous) << name << " channel " << c << ": ImageMagick's level " << level
+                                       << " reads lower than the level below it";
+            previous = value;
+        }
     }
-    const std::uint32_t raw = imageMagickValue >> (16 - bits);
-    std::uint32_t shifted = mask;
-    int shift = 0;
-    while (shifted > 31) {
-        shifted >>= 1;
-        ++shift;
-    }
-    return static_cast<int>((((raw << std::countr_zero(mask)) & mask) >> shift) * 8 & 0xFF);
 }
+
+bool HaveImageMagick() {
+    return std::filesystem::exists(kImageMagick);
+}
+
+const std::string kNoImageMagick =
+    kImageMagick + " missing: the comparison needs ImageMagick (scripts/setup.sh installs it)";
 
 class BmpSuite : public ::testing::Test {
   protected:
     void SetUp() override {
         SetBMPwarningsOn();
         ASSERT_TRUE(std::filesystem::is_directory(kSuite)) << "test corpus missing: " << kSuite;
-        ASSERT_TRUE(std::filesystem::exists(kImageMagick)) << "ImageMagick missing (apt-get install imagemagick)";
     }
     ScratchDir dir;
 };
 
 TEST_F(BmpSuite, SupportedFilesDecodeLikeImageMagick) {
+    if (!HaveImageMagick()) {
+        GTEST_SKIP() << kNoImageMagick;
+    }
     const char* files[] = {
         "g/pal1.bmp",          "g/pal1wb.bmp",         "g/pal1bg.bmp",        "g/pal4.bmp",
         "g/pal4gs.bmp",        "g/pal8.bmp",           "g/pal8-0.bmp",        "g/pal8gs.bmp",
@@ -96,23 +118,15 @@ TEST_F(BmpSuite, SupportedFilesDecodeLikeImageMagick) {
         const int width = image.TellWidth();
         const int height = image.TellHeight();
         ASSERT_EQ(reference.size(), static_cast<std::size_t>(width) * height * 3) << name;
-
-        std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // red, green, blue
-        const BMIH info = GetBMIH(path.c_str());
-        if (info.biBitCount == 16 && info.biCompression == 3) {
-            const Bytes bytes = ReadBytes(path);
-            for (int c = 0; c < 3; ++c) {
-                masks[c] = Get32(bytes, 54 + 4 * c) & 0xFFFF;
-            }
+        if (GetBMIH(path.c_str()).biBitCount == 16) {
+            ExpectSameOrderOfLevels(name, image, reference);  // the values themselves: the table below
+            continue;
         }
         int mismatches = 0;
         for (int j = 0; j < height && mismatches < 5; ++j) {
             for (int i = 0; i < width && mismatches < 5; ++i) {
                 const std::uint16_t* ref = &reference[3 * (static_cast<std::size_t>(j) * width + i)];
-                int expected[3];
-                for (int c = 0; c < 3; ++c) {
-                    expected[c] = info.biBitCount == 16 ? Expected16BitChannel(ref[c], masks[c]) : ref[c] >> 8;
-                }
+                const int expected[3] = {ref[0] >> 8, ref[1] >> 8, ref[2] >> 8};
                 const RGBApixel p = image.GetPixel(i, j);
                 if (p.Red != expected[0] || p.Green != expected[1] || p.Blue != expected[2]) {
                     ++mismatches;
@@ -121,6 +135,55 @@ TEST_F(BmpSuite, SupportedFilesDecodeLikeImageMagick) {
                 }
             }
         }
+    }
+}
+
+// 16-bit files, worked by hand from the file's word and masks: each mask is shifted right until it is 31 or
+// less, and the channel is the masked word shifted as far, times 8.
+TEST_F(BmpSuite, SixteenBitPixelsReadAsTheirMasksSay) {
+    const struct {
+        const char* name;
+        int x, y;  // from the top left
+        int red, green, blue;
+    } cases[] = {
+        // 5-5-5 without masks, and with them: 0x7C00 31,0,0; 0x7694 29,20,20; 0x6B4B 26,26,11.
+        {"g/rgb16.bmp", 0, 0, 248, 0, 0},
+        {"g/rgb16.bmp", 20, 5, 232, 160, 160},
+        {"g/rgb16.bmp", 90, 40, 208, 208, 88},
+        {"g/rgb16bfdef.bmp", 20, 5, 232, 160, 160},
+        {"g/rgb16bfdef.bmp", 90, 40, 208, 208, 88},
+        // The same words with the unused top bit set: 0xFC00, 0xF694, 0xEB4B.
+        {"q/rgb16faketrns.bmp", 0, 0, 248, 0, 0},
+        {"q/rgb16faketrns.bmp", 20, 5, 232, 160, 160},
+        {"q/rgba16-5551.bmp", 90, 40, 208, 208, 88},
+        // 5-6-5 (masks 0xF800, 0x07E0 shifted 6, 0x001F): 0xF800 31,0,0; 0xED34 29,41>>1,20; 0xD6AB 26,53>>1,11.
+        {"g/rgb16-565.bmp", 0, 0, 248, 0, 0},
+        {"g/rgb16-565.bmp", 20, 5, 232, 160, 160},
+        {"g/rgb16-565.bmp", 90, 40, 208, 208, 88},
+        {"g/rgb16-565pal.bmp", 20, 5, 232, 160, 160},
+        // 2-3-1 (0x30 shifted 1, 0x0E, 0x01): 0x0030 24,0,0; 0x0038 24,8,0; 0x003C 24,12,0.
+        {"q/rgb16-231.bmp", 0, 0, 192, 0, 0},
+        {"q/rgb16-231.bmp", 20, 5, 192, 64, 0},
+        {"q/rgb16-231.bmp", 90, 40, 192, 96, 0},
+        // 3-10-3 (0x38 shifted 1, 0xFFC0 shifted 11, 0x07): 0x0038 28,0,0; 0xA534 24,20,4; 0xD6B3 24,26,3.
+        {"q/rgb16-3103.bmp", 0, 0, 224, 0, 0},
+        {"q/rgb16-3103.bmp", 20, 5, 192, 160, 32},
+        {"q/rgb16-3103.bmp", 90, 40, 192, 208, 24},
+        // 4-4-4 (0x0F00 shifted 7, 0x00F0 shifted 3, 0x000F): 0xFF00 30,0,0; 0xFEAA 28,20,10; 0xFDD5 26,26,5.
+        {"q/rgba16-4444.bmp", 0, 0, 240, 0, 0},
+        {"q/rgba16-4444.bmp", 20, 5, 224, 160, 80},
+        {"q/rgba16-4444.bmp", 90, 40, 208, 208, 40},
+        // 1-9-2 (0x0800 shifted 7, 0x01FF shifted 4, 0x0600 shifted 6): 0xF800 16,0,0; 0xFD4A 16,20,16;
+        // 0xFBAD 16,26,8.
+        {"q/rgba16-1924.bmp", 0, 0, 128, 0, 0},
+        {"q/rgba16-1924.bmp", 20, 5, 128, 160, 128},
+        {"q/rgba16-1924.bmp", 90, 40, 128, 208, 64},
+    };
+    for (const auto& c : cases) {
+        BMP image;
+        CaptureOutput([&] { ASSERT_TRUE(image.ReadFromFile((kSuite + "/" + c.name).c_str())) << c.name; });
+        EXPECT_TRUE(Same(image.GetPixel(c.x, c.y), Pixel(c.red, c.green, c.blue)))
+            << c.name << " at " << c.x << "," << c.y << ": " << Show(image.GetPixel(c.x, c.y));
     }
 }
 
@@ -231,6 +294,9 @@ TEST_F(BmpSuite, RegressionAndFuzzCorpusInputsReadWithoutHarm) {
 }
 
 TEST_F(BmpSuite, OurFilesReadBackThroughImageMagick) {
+    if (!HaveImageMagick()) {
+        GTEST_SKIP() << kNoImageMagick;
+    }
     for (int depth : {1, 4, 8, 16, 24, 32}) {
         BMP image = RandomImage(37, 23, static_cast<unsigned>(depth));
         image.SetBitDepth(depth);

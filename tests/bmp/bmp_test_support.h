@@ -6,15 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bmp/bmp.h"
+#include "support/files.h"
 
 namespace bmp_test {
 
@@ -105,13 +104,11 @@ class ScratchDir {
 };
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test_support::WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 inline Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test_support::ReadWholeFile<Bytes>(path);
 }
 
 // Everything the module writes to standard output while `action` runs.

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,10 +19,14 @@
 #include "capture/screenshot.h"
 #include "platform/platform.h"
 #include "platform/win32/win_handles.h"
-#include "wine_helpers_win.h"
+#include "support/files.h"
+#include "support/screen_win.h"
+#include "support/wait_win.h"
 
 namespace fishing_test {
 namespace {
+
+using test_support::WaitFor;
 
 constexpr int kLeft = 130, kTop = 90, kWidth = 640, kHeight = 480;
 
@@ -113,18 +119,8 @@ class PatternWindow {
     return ::testing::AssertionFailure() << "the pattern never showed on the screen";
 }
 
-std::vector<char> FileBytes(const char* path) {
-    std::vector<char> bytes;
-    if (std::FILE* f = std::fopen(path, "rb")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 // What the GDI+ BMP encoder writes for a screen-compatible bitmap copied from the same screen area.
-std::vector<char> GdiplusFrameBytes(const RECT& area) {
+std::string GdiplusFrameBytes(const RECT& area) {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return {};
@@ -142,32 +138,9 @@ std::vector<char> GdiplusFrameBytes(const RECT& area) {
         image->Save(L"gdiplusFrame.bmp", &bmpEncoder, nullptr);
     }
     Gdiplus::GdiplusShutdown(token);
-    std::vector<char> bytes = FileBytes("gdiplusFrame.bmp");
+    std::string bytes = test_support::ReadWholeFile("gdiplusFrame.bmp");
     std::remove("gdiplusFrame.bmp");
     return bytes;
-}
-
-// The pixels of the clipboard's bitmap, top row first, as 0x00RRGGBB; empty when it holds none.
-std::vector<std::uint32_t> ClipboardPixels(int& width, int& height) {
-    win::ClipboardSession clipboard;
-    if (!clipboard.open()) return {};
-    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {};
-    width = info.bmWidth;
-    height = info.bmHeight;
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-    BITMAPINFO request{};
-    request.bmiHeader.biSize = sizeof request.bmiHeader;
-    request.bmiHeader.biWidth = width;
-    request.bmiHeader.biHeight = -height;
-    request.bmiHeader.biPlanes = 1;
-    request.bmiHeader.biBitCount = 32;
-    win::WindowDc screen;
-    if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &request, DIB_RGB_COLORS) != height)
-        return {};
-    for (auto& p : pixels) p &= 0xFFFFFF;
-    return pixels;
 }
 
 TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
@@ -197,8 +170,8 @@ TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
 
 
     // Byte for byte what the platform's encoder writes for the same screen area.
-    const std::vector<char> ours = FileBytes(capture::kFrameFile);
-    const std::vector<char> encoders = GdiplusFrameBytes({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+    const std::string ours = test_support::ReadWholeFile(capture::kFrameFile);
+    const std::string encoders = GdiplusFrameBytes({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
     ASSERT_FALSE(encoders.empty()) << "GDI+ wrote nothing";
     EXPECT_EQ(ours.size(), encoders.size());
     EXPECT_TRUE(ours == encoders) << "the frame file differs from the GDI+ encoder's";
@@ -212,17 +185,14 @@ TEST(CaptureUnderWine, ClipboardGivesTheLastFrame) {
 
     screenshot(win::FromHwnd(GetDesktopWindow()));  // the whole screen first
     screenshot(window.handle());
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> pasted = ClipboardPixels(width, height);
-    ASSERT_FALSE(pasted.empty()) << "the clipboard holds no bitmap";
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
+    const std::optional<test_support::Pixels> pasted = test_support::ReadClipboardBitmap();
+    ASSERT_TRUE(pasted.has_value()) << "the clipboard holds no bitmap";
+    ASSERT_EQ(pasted->width, kWidth);
+    ASSERT_EQ(pasted->height, kHeight);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint32_t expected = (PatternRed(x, y) << 16) | (PatternGreen(x, y) << 8) | PatternBlue(x, y);
-            wrong += pasted[static_cast<size_t>(y) * kWidth + x] != expected;
-        }
+        for (int x = 0; x < kWidth; ++x)
+            wrong += pasted->At(x, y) != test_support::Rgb(PatternRed(x, y), PatternGreen(x, y), PatternBlue(x, y));
     }
     EXPECT_EQ(wrong, 0);
 }

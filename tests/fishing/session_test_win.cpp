@@ -11,10 +11,14 @@
 
 #include "fishing/contract.h"
 #include "fishing/session.h"
-#include "wine_helpers_win.h"
+#include "support/pond_win.h"
+#include "support/process_win.h"
+#include "support/wait_win.h"
 
 namespace fishing_test {
 namespace {
+
+using namespace test_support;
 
 // Settings as a user of the pond would give them; stops after `casts` fishing cycles.
 class PondHost : public fishing::SessionHost {
@@ -51,8 +55,8 @@ TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
     // A test costs about 30 ms under Wine, so a sweep takes 5 to 9 s (longer on a busy machine):
     // the bobber floats long enough for a slow sweep, and the watch (60 s here) outlasts the wait
     // after the quickest.
-    PondProcess pond(L"--pos 60,40 --bite 14000,15000 --stats " + stats);
-    ASSERT_TRUE(pond.started());
+    ChildProcess pond(PondExe(), L"--pos 60,40 --bite 14000,15000 --stats " + stats);
+    ASSERT_TRUE(pond.Started());
     ASSERT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
         << "pond.exe never showed its window";
 
@@ -67,9 +71,9 @@ TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
         std::regex_search(host.log, std::regex(R"(^0:0:0: \[USEFUL INFO\] Current Cycle: 1, Cycle to Jump: 40\n)")))
         << host.log;
     // The pond writes its stats file after every change; the last catch may still be on its way.
-    ASSERT_TRUE(WaitFor([&] { return ReadStats(stats)["casts"] == kCasts; }, std::chrono::seconds(10))) << host.log;
-    WaitFor([&] { return ReadStats(stats)["caught"] >= 1; }, std::chrono::seconds(10));
-    auto counters = ReadStats(stats);
+    ASSERT_TRUE(WaitFor([&] { return ReadPondStats(stats)["casts"] == kCasts; }, std::chrono::seconds(10))) << host.log;
+    WaitFor([&] { return ReadPondStats(stats)["caught"] >= 1; }, std::chrono::seconds(10));
+    auto counters = ReadPondStats(stats);
     std::string all;
     for (const auto& [name, value] : counters)
         all += name + "=" + std::to_string(value) + " ";

@@ -7,31 +7,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "input/input.h"
 #include "platform/platform.h"
 #include "platform/rand_state.h"
 #include "platform/win32/win_handles.h"
-#include "wine_support_win.h"
+#include "support/peer_window_win.h"
+#include "support/wait_win.h"
 
 namespace {
 
-using wine_test::WaitFor;
+using test_support::WaitFor;
 
 class InputPeerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(peer.Started());
         // Under Wine a window that gains the focus also takes the X server's modifier state, which
         // would drop an injected Shift mid-click: the window is in front before any input.
-        window = peer.WaitUntilInFront();
+        window = win::FromHwnd(peer.WaitUntilInFront());
         ASSERT_NE(window, 0u) << "the peer window never appeared in front";
     }
     platform::Point ClientOrigin() const {
@@ -44,7 +40,7 @@ class InputPeerTest : public ::testing::Test {
         const platform::Point o = ClientOrigin();
         return std::to_string((static_cast<unsigned>(screen.y - o.y) << 16) | static_cast<unsigned>(screen.x - o.x));
     }
-    wine_test::PeerWindow peer{QUORVEL_PEER_WINDOW, "InputPeer"};
+    test_support::PeerWindow peer{QUORVEL_PEER_WINDOW, "InputPeer"};
     platform::WindowHandle window = 0;
 };
 

@@ -3,16 +3,17 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "support/files.h"
 
 namespace {
 
 using sim::Desktop;
 using sim::Rgb;
+using test_support::ReadWholeFile;
 
 // A window that paints one colour and remembers its input.
 class SolidWindow : public sim::WindowContent {
@@ -67,11 +68,6 @@ TEST_F(SimDesktopTest, ZOrderDecidesWhatTheScreenShows) {
     EXPECT_EQ(platform::GetScreenPixel(350, 300), Rgb(200, 0, 0));
 }
 
-std::vector<unsigned char> ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(SimDesktopTest, CaptureShowsCoveringWindowsButNeverThePointer) {
     auto game = std::make_shared<SolidWindow>(Rgb(10, 20, 30));
     const auto h = desktop.AddWindow(L"World of Warcraft", {100, 50, 1124, 818}, {8, 31}, game);
@@ -91,7 +87,7 @@ TEST_F(SimDesktopTest, CaptureShowsCoveringWindowsButNeverThePointer) {
     EXPECT_EQ(clip->image.Get(105, 55), Rgb(255, 255, 255));   // the covering window is in the frame
 
     // The file: 32 bits per pixel, 40-byte information header, bottom-up rows, B G R order.
-    const auto bytes = ReadAll("sim_capture_test.bmp");
+    const auto bytes = ReadWholeFile<std::vector<unsigned char>>("sim_capture_test.bmp");
     ASSERT_EQ(bytes.size(), 54u + 1024u * 768u * 4u);
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
@@ -202,7 +198,7 @@ TEST_F(SimDesktopTest, AnUnchangedFrameIsReusedAndItsFileKeptAsWritten) {
     auto window = std::make_shared<ChangingWindow>(1000);
     const auto h = desktop.AddWindow(L"Game", {0, 0, 64, 48}, {0, 0}, window);
     platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
-    const auto first = ReadAll("sim_reuse_test.bmp");
+    const auto first = ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp");
     platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
     EXPECT_EQ(window->paints, 1);
     EXPECT_EQ(desktop.ReusedFrameCount(), 1);
@@ -211,7 +207,7 @@ TEST_F(SimDesktopTest, AnUnchangedFrameIsReusedAndItsFileKeptAsWritten) {
     // Someone else's bytes in the file: the next capture writes the frame again.
     std::ofstream("sim_reuse_test.bmp", std::ios::binary) << "not a frame";
     platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
-    EXPECT_EQ(ReadAll("sim_reuse_test.bmp"), first);
+    EXPECT_EQ(ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp"), first);
     EXPECT_EQ(window->paints, 1);
 
     // Time brings the change, and so does covering the window.

@@ -3,34 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/win32/win_handles.h"
-#include "wine_support_win.h"
+#include "support/build_paths_win.h"
+#include "support/files.h"
+#include "support/peer_window_win.h"
+#include "support/wait_win.h"
 
 namespace {
 
-using wine_test::WaitFor;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::WaitFor;
 
 class Win32PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(peer.started());
-        window = peer.WaitUntilInFront();
+        ASSERT_TRUE(peer.Started());
+        window = win::FromHwnd(peer.WaitUntilInFront());
         ASSERT_NE(window, 0u) << "the peer window never appeared in front";
     }
     // Screen position of a client point of the peer window.
@@ -39,12 +30,12 @@ protected:
         ClientToScreen(win::ToHwnd(window), &p);
         return {p.x, p.y};
     }
-    wine_test::PeerWindow peer{"platform_peer_window.exe", "Peer"};
+    test_support::PeerWindow peer{"platform_peer_window.exe", "Peer"};
     platform::WindowHandle window = 0;
 };
 
 TEST_F(Win32PlatformTest, FindsResizesAndForegroundsTheWindow) {
-    EXPECT_EQ(platform::FindTopLevelWindow(peer.title() + L"x"), 0u);
+    EXPECT_EQ(platform::FindTopLevelWindow(peer.Title() + L"x"), 0u);
     const platform::Rect before = platform::GetWindowRect(window);
     ASSERT_FALSE(before.Empty());
     EXPECT_TRUE(platform::SetWindowSize(window, 1024, 768));
@@ -93,8 +84,8 @@ TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
 
     const std::string file = "win32_capture_test.bmp";
     std::remove(file.c_str());
-    platform::CaptureWindowToBmp(window, wine_test::Widen(file));
-    const std::string bytes = ReadText(file);
+    platform::CaptureWindowToBmp(window, test_support::Widen(file));
+    const std::string bytes = test_support::ReadWholeFile(file);
     ASSERT_GE(bytes.size(), 54u);
     ASSERT_EQ(bytes.substr(0, 2), "BM");
     auto le = [&](size_t at, int n) {

@@ -1,6 +1,9 @@
 // pond.exe's command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "pond/pond_options.h"
 
 namespace pond {
@@ -27,16 +30,27 @@ TEST(PondCommandLine, ReadsEveryOption) {
     EXPECT_FALSE(c.options.biteRange);
 }
 
-TEST(PondCommandLine, DefaultsWithoutOptions) {
+// Without options pond.exe plays the game: the dark scene, a landing 300 ms after the cast, a bite at
+// one of the game's times and a fish that escapes once the game's catch window has passed.
+TEST(PondCommandLine, WithoutOptionsThePondPlaysByTheGamesRules) {
     CommandLine c;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({}, c, error));
-    EXPECT_EQ(c.options.scene, Scene::Dark);
-    EXPECT_EQ(c.options.landMs, 300);
-    EXPECT_FALSE(c.options.biteRange);  // the game's rule
-    EXPECT_EQ(c.options.splashMs, 3000);
     EXPECT_FALSE(c.position);
     EXPECT_TRUE(c.statsPath.empty());
+
+    Pond pond(c.options);
+    BufferCanvas shown(kDefaultWidth, kDefaultHeight), dark(kDefaultWidth, kDefaultHeight);
+    pond.Paint(shown);
+    Pond(Options{.scene = Scene::Dark}).Paint(dark);
+    EXPECT_EQ(shown.At(500, 400), dark.At(500, 400));
+    EXPECT_EQ(shown.At(20, 20), dark.At(20, 20));
+
+    pond.KeyDown(kCastKey, 1000);
+    EXPECT_EQ(pond.landTime(), 1300);
+    EXPECT_NE(std::find(std::begin(kGameBiteMs), std::end(kGameBiteMs), pond.biteTime() - 1000), std::end(kGameBiteMs))
+        << pond.biteTime();
+    EXPECT_EQ(pond.escapeTime(), pond.biteTime() + kGameCatchWindowMs);
 }
 
 TEST(PondCommandLine, RejectsBadOptionsWithAReason) {

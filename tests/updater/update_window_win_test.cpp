@@ -10,19 +10,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/win32/win_handles.h"
+#include "support/build_paths_win.h"
+#include "support/files.h"
+#include "support/process_win.h"
+#include "support/wait_win.h"
+#include "support/windows_win.h"
 #include "updater/http_server_win.h"
 #include "updater/sha256.h"
 
 namespace {
+
+using namespace test_support;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,124 +38,27 @@ constexpr int kButtonId = 101;
 // The main window's File ▸ Update command.
 constexpr WORD kUpdateMenuCommand = 1010;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 15s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 fs::path BuildFile(const char* name) {
-    return fs::path(QUORVEL_BINARY_DIR) / "tests" / "updater" / name;
-}
-
-std::wstring TextOf(HWND window) {
-    wchar_t buffer[512] = {};
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return buffer;
+    return BuildPath(std::string("tests/updater/") + name);
 }
 
 // Top-left corner of a control in its parent's client coordinates.
 POINT PlaceOf(HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    POINT p{r.left, r.top};
-    ScreenToClient(GetParent(control), &p);
-    return p;
-}
-
-// Top-level windows of a class, with the processes that own them.
-std::vector<std::pair<HWND, DWORD>> WindowsOfClass(const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        std::vector<std::pair<HWND, DWORD>> found;
-    } search{className, {}};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            wchar_t name[128] = {};
-            GetClassNameW(window, name, 128);
-            if (std::wstring(name) == s->className && IsWindowVisible(window)) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                s->found.emplace_back(window, process);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const RECT r = RectIn(control, GetParent(control));
+    return {r.left, r.top};
 }
 
 HWND WindowOfClassIn(const wchar_t* className, DWORD process) {
-    for (const auto& [window, owner] : WindowsOfClass(className)) {
-        if (owner == process)
+    for (HWND window : TopLevelWindowsOfClass(className)) {
+        if (OwnerProcess(window) == process)
             return window;
     }
     return nullptr;
 }
 
-// A process that the test started or found; ended when the test is over, whatever happened.
-class Process {
-  public:
-    Process() = default;
-    Process(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
-    ~Process() { End(); }
-    Process(Process&&) = default;
-    Process& operator=(Process&& other) noexcept {
-        End();
-        handle_ = std::move(other.handle_);
-        id_ = other.id_;
-        return *this;
-    }
-    static Process Start(const fs::path& executable, const fs::path& workingDirectory) {
-        std::wstring commandLine = L"\"" + executable.wstring() + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            workingDirectory.c_str(), &si, &pi)) {
-            return {};
-        }
-        CloseHandle(pi.hThread);
-        return {pi.hProcess, pi.dwProcessId};
-    }
-    static Process Attach(DWORD id) {
-        return {OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id), id};
-    }
-    bool Exited(std::chrono::milliseconds deadline) const {
-        return !handle_ || WaitForSingleObject(handle_.get(), static_cast<DWORD>(deadline.count())) == WAIT_OBJECT_0;
-    }
-    void End() {
-        if (!handle_)
-            return;
-        TerminateProcess(handle_.get(), 1);
-        WaitForSingleObject(handle_.get(), 10000);
-        handle_.reset();
-    }
-    explicit operator bool() const { return static_cast<bool>(handle_); }
-    DWORD id() const { return id_; }
-
-  private:
-    win::KernelHandle handle_;
-    DWORD id_ = 0;
-};
-
 struct UpdateWindow {
     HWND window = nullptr;
-    std::wstring Text() const { return TextOf(GetDlgItem(window, kLabelId)); }
+    std::wstring Text() const { return WindowText(GetDlgItem(window, kLabelId)); }
     POINT LabelPlace() const { return PlaceOf(GetDlgItem(window, kLabelId)); }
     bool ButtonEnabled() const { return IsWindowEnabled(GetDlgItem(window, kButtonId)) != FALSE; }
     void ClickUpdate() const {
@@ -178,12 +83,12 @@ class UpdateWindowTest : public ::testing::Test {
         fs::create_directories(bin());
         fs::create_directories(work());
         fs::copy_file(BuildFile("quorvel_update_current.exe"), bin() / "Quorvel.exe");
-        nextBuild_ = ReadFile(BuildFile("quorvel_update_next.exe"));
+        nextBuild_ = ReadWholeFile(BuildFile("quorvel_update_next.exe"));
         ASSERT_FALSE(nextBuild_.empty());
     }
     void TearDown() override {
-        for (Process& p : processes_)
-            p.End();
+        for (ChildProcess& p : processes_)
+            p.Terminate();
         server_.reset();
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -204,24 +109,22 @@ class UpdateWindowTest : public ::testing::Test {
 
     // Starts bin/Quorvel.exe in the working directory and waits for its main window.
     HWND StartProgram() {
-        processes_.push_back(Process::Start(bin() / "Quorvel.exe", work()));
-        const DWORD id = processes_.back().id();
+        processes_.emplace_back((bin() / "Quorvel.exe").wstring(), L"", work().wstring());
+        const DWORD id = processes_.back().Id();
         HWND main = nullptr;
         WaitFor([&] { return (main = WindowOfClassIn(kMainWindowClass, id)) != nullptr; });
         return main;
     }
     // Chooses File ▸ Update and waits for the new update window.
     UpdateWindow OpenUpdateWindow(HWND main) {
-        DWORD id = 0;
-        GetWindowThreadProcessId(main, &id);
-        std::set<HWND> before;
-        for (const auto& [w, owner] : WindowsOfClass(kUpdateWindowClass))
-            before.insert(w);
+        const DWORD id = OwnerProcess(main);
+        const std::vector<HWND> shown = TopLevelWindowsOfClass(kUpdateWindowClass);
+        const std::set<HWND> before(shown.begin(), shown.end());
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(kUpdateMenuCommand, 0), 0);
         UpdateWindow opened;
         WaitFor([&] {
-            for (const auto& [w, owner] : WindowsOfClass(kUpdateWindowClass)) {
-                if (owner == id && !before.count(w))
+            for (HWND w : TopLevelWindowsOfClass(kUpdateWindowClass)) {
+                if (OwnerProcess(w) == id && !before.count(w))
                     opened.window = w;
             }
             return opened.window != nullptr;
@@ -232,22 +135,22 @@ class UpdateWindowTest : public ::testing::Test {
     fs::path root_;
     std::string nextBuild_;
     std::unique_ptr<updater_test::HttpServer> server_;
-    std::vector<Process> processes_;
+    std::vector<ChildProcess> processes_;
 };
 
 TEST_F(UpdateWindowTest, SameVersionIsUpToDate) {
     StartServer();
     ServeManifest("v2.0.0", DigestOf(nextBuild_), "/Quorvel.exe");
-    WriteFile(bin() / "QuorvelOLD.exe", "left from an earlier update");
+    WriteWholeFile(bin() / "QuorvelOLD.exe", "left from an earlier update");
     const HWND main = StartProgram();
     ASSERT_TRUE(main);
     ASSERT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe"); })) << "removed at load";
 
-    WriteFile(bin() / "QuorvelOLD.exe", "left again");
-    WriteFile(work() / "update", "stale");
+    WriteWholeFile(bin() / "QuorvelOLD.exe", "left again");
+    WriteWholeFile(work() / "update", "stale");
     const UpdateWindow form = OpenUpdateWindow(main);
     ASSERT_TRUE(form.window);
-    EXPECT_EQ(TextOf(form.window), L"Update");
+    EXPECT_EQ(WindowText(form.window), L"Update");
     EXPECT_EQ(form.Text(), L"Checking for Updates");
     EXPECT_EQ(form.LabelPlace().x, 80);
     EXPECT_EQ(form.LabelPlace().y, 30);
@@ -278,7 +181,7 @@ TEST_F(UpdateWindowTest, ServerDownFails) {
 
 TEST_F(UpdateWindowTest, WrongDownloadIsRefusedAndTheProgramStays) {
     StartServer();
-    const std::string released = ReadFile(bin() / "Quorvel.exe");
+    const std::string released = ReadWholeFile(bin() / "Quorvel.exe");
     const HWND main = StartProgram();
     ASSERT_TRUE(main);
 
@@ -305,12 +208,12 @@ TEST_F(UpdateWindowTest, WrongDownloadIsRefusedAndTheProgramStays) {
         EXPECT_TRUE(form.ButtonEnabled());
         form.ClickUpdate();
         EXPECT_TRUE(WaitFor([&] { return form.Text() == c.message; })) << c.path << ": " << form.Text().size();
-        EXPECT_EQ(ReadFile(bin() / "Quorvel.exe"), released);
+        EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), released);
         EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
         EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe"));
         PostMessageW(form.window, WM_CLOSE, 0, 0);
     }
-    EXPECT_FALSE(processes_.front().Exited(0ms)) << "the program goes on running";
+    EXPECT_TRUE(processes_.front().Running()) << "the program goes on running";
 }
 
 TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
@@ -325,26 +228,23 @@ TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
     ASSERT_EQ(form.Text(), L"New Version Avaliable");
     ASSERT_TRUE(form.ButtonEnabled());
 
-    std::set<HWND> mainWindowsBefore;
-    for (const auto& [w, owner] : WindowsOfClass(kMainWindowClass))
-        mainWindowsBefore.insert(w);
+    const std::vector<HWND> shown = TopLevelWindowsOfClass(kMainWindowClass);
+    const std::set<HWND> mainWindowsBefore(shown.begin(), shown.end());
     form.ClickUpdate();
-    ASSERT_TRUE(processes_.front().Exited(30s)) << "the old program ends after the swap";
+    ASSERT_TRUE(processes_.front().WaitForExit(30s)) << "the old program ends after the swap";
     // The new program: a main window that wasn't there before, from another process.
     HWND newMain = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-        for (const auto& [w, owner] : WindowsOfClass(kMainWindowClass)) {
-            if (!mainWindowsBefore.count(w) && owner != processes_.front().id())
+        for (HWND w : TopLevelWindowsOfClass(kMainWindowClass)) {
+            if (!mainWindowsBefore.count(w) && OwnerProcess(w) != processes_.front().Id())
                 newMain = w;
         }
         return newMain != nullptr;
     }));
-    DWORD newId = 0;
-    GetWindowThreadProcessId(newMain, &newId);
-    processes_.push_back(Process::Attach(newId));
-    ASSERT_TRUE(processes_.back());
+    processes_.push_back(ChildProcess::Attach(OwnerProcess(newMain)));
+    ASSERT_TRUE(processes_.back().Started());
 
-    EXPECT_EQ(ReadFile(bin() / "Quorvel.exe"), nextBuild_);
+    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), nextBuild_);
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe") && !fs::exists(work() / "update.txt"); }))
         << "the new program's load removes the leftovers";
     EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));

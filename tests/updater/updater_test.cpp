@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "support/files.h"
 #include "updater/sha256.h"
 
 namespace updater {
@@ -19,15 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
 
 // Each test works in a fresh directory, which is also the working directory; the program's
 // own folder is a separate "bin" inside it, as when the program is started from elsewhere.
@@ -95,14 +87,14 @@ TEST(UrlTest, OnlyHttpAndHttpsAddressesWithAHost) {
 TEST_F(UpdaterFilesTest, ReadsTheManifestWithASizeBound) {
     EXPECT_FALSE(ReadManifestLines("update.txt")) << "no file";
 
-    WriteFile("update.txt", "v2.0.0\r\nabc\r\n");
+    WriteWholeFile("update.txt", "v2.0.0\r\nabc\r\n");
     EXPECT_EQ(ReadManifestLines("update.txt"), (Lines{"v2.0.0", "abc", ""}));
 
-    WriteFile("update.txt", std::string(kMaxManifestBytes, 'x'));
+    WriteWholeFile("update.txt", std::string(kMaxManifestBytes, 'x'));
     ASSERT_TRUE(ReadManifestLines("update.txt"));
-    WriteFile("update.txt", std::string(kMaxManifestBytes + 1, 'x'));
+    WriteWholeFile("update.txt", std::string(kMaxManifestBytes + 1, 'x'));
     EXPECT_FALSE(ReadManifestLines("update.txt"));
-    WriteFile("update.txt", "v2.0.1\n" + std::string(3 << 20, 'x'));
+    WriteWholeFile("update.txt", "v2.0.1\n" + std::string(3 << 20, 'x'));
     EXPECT_FALSE(ReadManifestLines("update.txt"));
 }
 
@@ -114,7 +106,7 @@ class VersionCheckTest : public UpdaterFilesTest {
             requested_.push_back(url);
             if (!manifest)
                 return false;
-            WriteFile(sim::NarrowPath(path), *manifest);
+            WriteWholeFile(sim::NarrowPath(path), *manifest);
             return true;
         });
     }
@@ -138,7 +130,7 @@ TEST_F(VersionCheckTest, ComparesTheFirstLineAfterAOneSecondPause) {
         const std::int64_t before = sim::Desktop::Get().Now();
         EXPECT_EQ(CheckForUpdate(L"https://releases.example/update.txt", "v2.0.0"), c.result) << c.manifest;
         EXPECT_EQ(sim::Desktop::Get().Now() - before, 1000) << c.manifest;
-        EXPECT_EQ(ReadFile("update.txt"), c.manifest);
+        EXPECT_EQ(ReadWholeFile("update.txt"), c.manifest);
     }
     EXPECT_EQ(requested_.back(), L"https://releases.example/update.txt");
 }
@@ -161,13 +153,13 @@ class SwapTest : public UpdaterFilesTest {
 
     void SetUp() override {
         UpdaterFilesTest::SetUp();
-        WriteFile(bin() / kProgramFile, kOldBytes);
+        WriteWholeFile(bin() / kProgramFile, kOldBytes);
         served_ = kNewBytes;
         operations_.download = [this](const std::wstring& url, const fs::path& to) {
             downloads_.push_back(url);
             if (!downloadSucceeds_)
                 return false;
-            WriteFile(to, served_);
+            WriteWholeFile(to, served_);
             return true;
         };
         operations_.rename = [this](const fs::path& from, const fs::path& to) {
@@ -186,7 +178,7 @@ class SwapTest : public UpdaterFilesTest {
 
     // Nothing swapped: the program untouched, no new or old executable left.
     void ExpectUntouched() {
-        EXPECT_EQ(ReadFile(bin() / kProgramFile), kOldBytes);
+        EXPECT_EQ(ReadWholeFile(bin() / kProgramFile), kOldBytes);
         EXPECT_FALSE(fs::exists(bin() / kNewProgramFile));
         EXPECT_FALSE(fs::exists(bin() / kOldProgramFile));
     }
@@ -201,12 +193,12 @@ class SwapTest : public UpdaterFilesTest {
 };
 
 TEST_F(SwapTest, VerifiedDownloadIsSwappedInBesideTheProgram) {
-    WriteFile("update.txt", GoodManifest());
+    WriteWholeFile("update.txt", GoodManifest());
     EXPECT_EQ(Run(), UpdateResult::kDone);
     EXPECT_EQ(downloads_, std::vector<std::wstring>{L"https://host/dl/Quorvel.exe"});
     EXPECT_EQ(renames_, (std::vector<std::string>{"Quorvel.exe>QuorvelOLD.exe", "QuorvelNEW.exe>Quorvel.exe"}));
-    EXPECT_EQ(ReadFile(bin() / kProgramFile), kNewBytes);
-    EXPECT_EQ(ReadFile(bin() / kOldProgramFile), kOldBytes);
+    EXPECT_EQ(ReadWholeFile(bin() / kProgramFile), kNewBytes);
+    EXPECT_EQ(ReadWholeFile(bin() / kOldProgramFile), kOldBytes);
     EXPECT_FALSE(fs::exists(bin() / kNewProgramFile));
     EXPECT_FALSE(fs::exists(kProgramFile)) << "nothing lands in the working directory";
     EXPECT_TRUE(fs::exists("update.txt"));
@@ -216,7 +208,7 @@ TEST_F(SwapTest, CarriageReturnsAndUpperCaseDigestAreAccepted) {
     std::string digest = ToHex(Sha256Of(kNewBytes));
     for (char& c : digest)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    WriteFile("update.txt", "v9.9.9\r\n" + digest + "\r\nhttp://127.0.0.1:8000/Quorvel.exe\r\n");
+    WriteWholeFile("update.txt", "v9.9.9\r\n" + digest + "\r\nhttp://127.0.0.1:8000/Quorvel.exe\r\n");
     EXPECT_EQ(Run(), UpdateResult::kDone);
     EXPECT_EQ(downloads_, std::vector<std::wstring>{L"http://127.0.0.1:8000/Quorvel.exe"});
 }
@@ -241,7 +233,7 @@ TEST_F(SwapTest, BadManifestIsRefusedBeforeAnyDownload) {
         {"v9.9.9\n" + std::string(kMaxManifestBytes, '0'), UpdateResult::kUnreadableManifest},
     };
     for (const Case& c : cases) {
-        WriteFile("update.txt", c.manifest);
+        WriteWholeFile("update.txt", c.manifest);
         EXPECT_EQ(Run(), c.result) << c.manifest;
     }
     fs::remove("update.txt");
@@ -252,7 +244,7 @@ TEST_F(SwapTest, BadManifestIsRefusedBeforeAnyDownload) {
 }
 
 TEST_F(SwapTest, FailedOrWrongDownloadIsRefusedAndRemoved) {
-    WriteFile("update.txt", GoodManifest());
+    WriteWholeFile("update.txt", GoodManifest());
     downloadSucceeds_ = false;
     EXPECT_EQ(Run(), UpdateResult::kDownloadFailed);
 
@@ -268,15 +260,15 @@ TEST_F(SwapTest, FailedOrWrongDownloadIsRefusedAndRemoved) {
 }
 
 TEST_F(SwapTest, StaleNewFileIsNotTakenForTheDownload) {
-    WriteFile("update.txt", GoodManifest());
-    WriteFile(bin() / kNewProgramFile, kNewBytes);  // left by an earlier attempt
+    WriteWholeFile("update.txt", GoodManifest());
+    WriteWholeFile(bin() / kNewProgramFile, kNewBytes);  // left by an earlier attempt
     downloadSucceeds_ = false;
     EXPECT_EQ(Run(), UpdateResult::kDownloadFailed);
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, ProgramThatCannotBeMovedAsideStaysInPlace) {
-    WriteFile("update.txt", GoodManifest());
+    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 1;
     EXPECT_EQ(Run(), UpdateResult::kMoveAsideFailed);
     EXPECT_EQ(renames_.size(), 1u);
@@ -284,7 +276,7 @@ TEST_F(SwapTest, ProgramThatCannotBeMovedAsideStaysInPlace) {
 }
 
 TEST_F(SwapTest, NewFileThatCannotTakeTheNameBringsTheOldOneBack) {
-    WriteFile("update.txt", GoodManifest());
+    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 2;
     EXPECT_EQ(Run(), UpdateResult::kPutInPlaceFailed);
     EXPECT_EQ(renames_, (std::vector<std::string>{"Quorvel.exe>QuorvelOLD.exe", "QuorvelNEW.exe>Quorvel.exe",
@@ -293,11 +285,11 @@ TEST_F(SwapTest, NewFileThatCannotTakeTheNameBringsTheOldOneBack) {
 }
 
 TEST_F(SwapTest, FailedRestoreIsReportedAsSuch) {
-    WriteFile("update.txt", GoodManifest());
+    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 2;
     failRestoreToo_ = true;
     EXPECT_EQ(Run(), UpdateResult::kRestoreFailed);
-    EXPECT_EQ(ReadFile(bin() / kOldProgramFile), kOldBytes);
+    EXPECT_EQ(ReadWholeFile(bin() / kOldProgramFile), kOldBytes);
     EXPECT_NE(DescribeUpdateResult(UpdateResult::kRestoreFailed),
               DescribeUpdateResult(UpdateResult::kPutInPlaceFailed));
 }
@@ -306,7 +298,7 @@ TEST_F(UpdaterFilesTest, LeftoversAreRemovedFromTheirOwnPlaces) {
     const auto plant = [&] {
         for (const fs::path& p : {fs::path("update.txt"), fs::path("update"), bin() / kOldProgramFile,
                                   bin() / kProgramFile, fs::path(kOldProgramFile)}) {
-            WriteFile(p, "x");
+            WriteWholeFile(p, "x");
         }
     };
     plant();

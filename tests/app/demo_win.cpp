@@ -1,0 +1,166 @@
+// The demonstration and the soak: Quorvel calibrated against the practice pond as a user does it,
+// then fishing, with each catch (or the resources Quorvel holds) printed as it goes.
+#include "app/demo_win.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/calibration_win.h"
+#include "app/practice_pond_win.h"
+#include "app/quorvel_win.h"
+#include "support/build_paths_win.h"
+#include "support/input_win.h"
+#include "support/process_usage_win.h"
+#include "support/wait_win.h"
+#include "support/windows_win.h"
+
+namespace e2e {
+
+using namespace test_support;
+
+namespace {
+
+void Say(const char* format, auto... values) {
+    std::printf(format, values...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// What the process holds of the system: kernel handles (GetProcessHandleCount, and the system's
+// process list), GDI and USER objects (GetGuiResources) and its working set.
+std::string ResourceCounts(const ChildProcess& process) {
+    DWORD handles = 0;
+    GetProcessHandleCount(process.Handle(), &handles);
+    const auto [listed, workingSet] = HandlesAndWorkingSet(process);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "handles %lu (process list %u), GDI objects %lu, USER objects %lu, working set %.1f MB", handles,
+                  listed, GetGuiResources(process.Handle(), GR_GDIOBJECTS),
+                  GetGuiResources(process.Handle(), GR_USEROBJECTS), static_cast<double>(workingSet) / 1048576.0);
+    return line;
+}
+
+// A long session: Quorvel fishes for `minutes`, and every `every` minutes the driver prints what
+// the process holds of the system beside the pond's counters; they must stay flat.
+void Soak(Quorvel& app, Pond& pond, double minutes, double every) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto at = [&](double m) { return started + std::chrono::milliseconds(static_cast<long long>(m * 60000)); };
+    Say("soak: at start: %s", ResourceCounts(app.Proc()).c_str());
+    for (double m = every; m <= minutes + 1e-9; m += every) {
+        WaitFor([] { return false; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(at(m) - std::chrono::steady_clock::now()));
+        Say("soak: %5.1f min: %s; casts %d, caught %d, escaped %d%s", m, ResourceCounts(app.Proc()).c_str(),
+            pond.Stat("casts"), pond.Stat("caught"), pond.Stat("escaped"),
+            app.Status() == L"Running" ? "" : " (the session is no longer running)");
+    }
+}
+
+}  // namespace
+
+int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot, double soakEvery) {
+    if (work.empty())
+        work = BinaryDir() + L"\\demo-work";
+    CreateDirectoryW(work.c_str(), nullptr);
+    Say("demo: starting Quorvel");
+    Quorvel app(QuorvelExe(), work);
+    if (!app.Ready()) {
+        Say("demo: Quorvel's window never appeared");
+        return 1;
+    }
+    PondOptions options;
+    options.seed = 2024;
+    options.position = {WindowRectOf(app.Window()).right + 20, 40};
+    Say("demo: starting the practice pond");
+    Pond pond(options, work + L"\\pond-stats.txt", work);
+    if (!pond.Ready()) {
+        Say("demo: the pond never opened");
+        return 1;
+    }
+
+    Say("demo: calibrating as a user does");
+    const Calibration calibration =
+        CalibrateAsUser(app, pond, [](const std::string& step) { Say("demo:   %s", step.c_str()); });
+    if (!calibration.ok) {
+        Say("demo: calibration failed: %s", calibration.failure.c_str());
+        Say("demo: Quorvel shows:\n%s", app.Describe().c_str());
+        return 1;
+    }
+    Say("demo: bobber colour %06X at X %ld, Y %ld", static_cast<unsigned>(calibration.colour), calibration.position.x,
+        calibration.position.y);
+
+    const int castsBefore = pond.Stat("casts");
+    const int caughtBefore = pond.Stat("caught");
+    Say("demo: F2 starts the session");
+    const auto running = [&] { return app.Status() == L"Running"; };
+    if (!HoldKeyUntil(
+            VK_F2, [&] { return running() || app.MessageBoxOpen(); }, 30s) ||
+        !running()) {
+        // Say what the user would see, then do what the user would do next: press Start itself.
+        Say("demo: F2 did not start the session; Quorvel shows:\n%s", app.Describe().c_str());
+        if (const auto box = app.WaitForMessageBox(1s))
+            app.DismissMessageBox(*box);
+        Say("demo: pressing START instead");
+        app.Click(app.ByText(L"START - F2"));
+        if (!WaitFor(running, 30s)) {
+            Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
+            return 1;
+        }
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (soakEvery > 0)
+        Soak(app, pond, minutes, soakEvery);
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    int caught = 0;
+    int looted = 0;
+    if (soakEvery <= 0)
+        WaitFor(
+            [&] {
+                const auto stats = pond.Stats();
+                const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
+                const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
+                while (caught < nowCaught) {
+                    ++caught;
+                    Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(),
+                        nowLooted > looted ? "looted" : "kept");
+                }
+                looted = nowLooted;
+                return caught >= fishWanted;
+            },
+            std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
+
+    if (!snapshot.empty()) {
+        const std::wstring ready = snapshot + L".ready", done = snapshot + L".done";
+        DeleteFileW(done.c_str());
+        CloseHandle(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        WaitFor([&] { return FileExists(done); }, 30s);
+        DeleteFileW(ready.c_str());
+        DeleteFileW(done.c_str());
+    }
+
+    Say("demo: F3 stops after the fish under way");
+    HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
+    WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
+    const double seconds = elapsed();
+    const auto stats = pond.Stats();
+    const int casts = (stats.count("casts") ? stats.at("casts") : 0) - castsBefore;
+    const int fish = (stats.count("caught") ? stats.at("caught") : 0) - caughtBefore;
+    Say("demo: summary: %d casts, %d fish caught, catch rate %.0f%%, %.1f s (%.1f fish per minute)", casts, fish,
+        casts > 0 ? 100.0 * fish / casts : 0.0, seconds, seconds > 0 ? fish * 60.0 / seconds : 0.0);
+    std::printf("demo: pond counters:");
+    for (const auto& [key, value] : stats)
+        std::printf(" %s=%d", key.c_str(), value);
+    Say("");
+    Say("demo: File > Exit");
+    app.ChooseFileMenuItem(L"Exit");
+    app.Proc().WaitForExit(10s);
+    return fish > 0 ? 0 : 1;
+}
+
+}  // namespace e2e
