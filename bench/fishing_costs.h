@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
-#include "capture/screenshot.h"
+#include "capture/game_frame.h"
 #include "fishing/bite.h"
 #include "fishing/search.h"
 

@@ -1,7 +1,7 @@
 // The main window's capture commands: the colour picker (the eyedropper button), the screenshot
 // command and the scan-area overlay with the tracker that keeps it over the game window.
 #include "app/main_window_win.h"
-#include "capture/screenshot.h"
+#include "capture/game_frame.h"
 #include "fishing/contract.h"
 #include "platform/platform.h"
 #include "platform/win32/win_handles.h"
@@ -69,7 +69,7 @@ void MainWindow::TakeScreenshot() {
     fishing::ResizeGameWindow(game);
     platform::Sleep(kSettleMs);
     platform::Sleep(kSettleMs);
-    screenshot(game);
+    capture::CaptureFrame(game);
     AppendLogText(L"Screenshot Taken!\n");
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "capture/screenshot.h"
+#include "capture/game_frame.h"
 #include "fishing/contract.h"
 #include "fishing/search.h"
 #include "input/input.h"
@@ -81,7 +81,7 @@ bool HasSplashPixel(const BMP& image, SplashMode mode) {
 }
 
 void CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
-    screenshot(hwnd);
+    capture::CaptureFrame(hwnd);
     image.ReadFromFile(capture::kFrameFile);
     MaskOutsideSquare(image, right, left, top, bottom);
     image.WriteToFile(kMaskedFrameFile);

@@ -1,6 +1,6 @@
 #include "fishing/search.h"
 
-#include "capture/screenshot.h"
+#include "capture/game_frame.h"
 #include "fishing/contract.h"
 
 namespace fishing {
@@ -23,7 +23,7 @@ platform::Point JitteredScreenPoint(platform::WindowHandle hwnd, int x, int y) {
 }  // namespace
 
 bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
-    screenshot(hwnd);
+    capture::CaptureFrame(hwnd);
     image.ReadFromFile(capture::kFrameFile);
     const RGBApixel pixel = image.GetPixel(indicator.position.x, indicator.position.y);
     const BobberColor& bobber = indicator.color;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
-#include "capture/screenshot.h"
+#include "capture/game_frame.h"
 #include "platform/platform.h"
 #include "platform/win32/win_handles.h"
 #include "support/files.h"
@@ -149,7 +149,7 @@ TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
     ASSERT_TRUE(PatternShows());
 
     std::remove(capture::kFrameFile);
-    screenshot(window.handle());
+    capture::CaptureFrame(window.handle());
     BMP frame;
     ASSERT_TRUE(frame.ReadFromFile(capture::kFrameFile));
     ASSERT_EQ(frame.TellWidth(), kWidth);
@@ -183,8 +183,8 @@ TEST(CaptureUnderWine, ClipboardGivesTheLastFrame) {
     ASSERT_NE(window.handle(), platform::kNoWindow);
     ASSERT_TRUE(PatternShows());
 
-    screenshot(win::FromHwnd(GetDesktopWindow()));  // the whole screen first
-    screenshot(window.handle());
+    capture::CaptureFrame(win::FromHwnd(GetDesktopWindow()));  // the whole screen first
+    capture::CaptureFrame(window.handle());
     const std::optional<test_support::Pixels> pasted = test_support::ReadClipboardBitmap();
     ASSERT_TRUE(pasted.has_value()) << "the clipboard holds no bitmap";
     ASSERT_EQ(pasted->width, kWidth);

@@ -10,8 +10,8 @@ namespace capture {
 inline constexpr char kFrameFile[] = "gameImage.bmp";
 inline constexpr wchar_t kFrameFileWide[] = L"gameImage.bmp";
 
-}  // namespace capture
-
 // Captures the window's outer rectangle into "gameImage.bmp" and onto the clipboard.
 // Reports nothing: a failed capture shows only in the pixels that the caller then reads.
-void screenshot(platform::WindowHandle hwnd);
+void CaptureFrame(platform::WindowHandle window);
+
+}  // namespace capture
