@@ -12,7 +12,7 @@
 namespace app {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Quorvel.Form1";
+constexpr wchar_t kWindowClass[] = L"Quorvel.MainWindow";
 constexpr wchar_t kTitle[] = L"Quorvel";
 constexpr int kClientWidth = 395;
 constexpr int kClientHeight = 606;

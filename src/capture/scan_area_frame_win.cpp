@@ -5,7 +5,7 @@
 namespace capture {
 namespace {
 
-constexpr wchar_t kFrameClass[] = L"Quorvel.ScanArea";
+constexpr wchar_t kFrameClass[] = L"Quorvel.ScanAreaFrame";
 constexpr wchar_t kMarkerClass[] = L"Quorvel.ScanMarker";
 // The frame lies over a game window that the program sizes to 1024 x 768 pixels, and its markers
 // bracket rows and columns of the search in that window's pixels: its size and places are in
@@ -62,7 +62,7 @@ bool ScanAreaFrame::Show() {
     // The background is the transparency key: only the markers are seen, and clicks pass through.
     SetLayeredWindowAttributes(Handle(), BackgroundColour(), 255, LWA_COLORKEY);
     ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-    UpdateWindow(Handle());
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // the markers too
     const HWND frame = Handle();
     gameWatcher_.RunWorkerAsync([this, frame] { CloseWithGameWindow(frame); });
     return true;

@@ -18,7 +18,7 @@
 namespace updater {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Quorvel.UpdateForm";
+constexpr wchar_t kWindowClass[] = L"Quorvel.UpdateWindow";
 constexpr wchar_t kTitle[] = L"Update";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr int kClientWidth = 272;

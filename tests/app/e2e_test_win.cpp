@@ -331,7 +331,11 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     EXPECT_TRUE(GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
     // Four gold markers, 23 x 22 each; between them the game shows through.
-    const Pixels shot = CaptureScreen(r);
+    Pixels shot;
+    WaitFor([&] {
+        shot = CaptureScreen(r);
+        return FindColour(shot, kGold).size() >= 4u * 23 * 22;
+    });
     for (const POINT m : {POINT{335, 84}, POINT{662, 84}, POINT{335, 242}, POINT{662, 242}}) {
         SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
         EXPECT_EQ(shot.At(m.x, m.y), kGold);

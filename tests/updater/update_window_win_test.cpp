@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr char kNextVersion[] = QUORVEL_NEXT_VERSION;
 constexpr std::uint16_t kPort = QUORVEL_UPDATER_TEST_PORT;
-constexpr wchar_t kMainWindowClass[] = L"Quorvel.Form1";
-constexpr wchar_t kUpdateWindowClass[] = L"Quorvel.UpdateForm";
+constexpr wchar_t kMainWindowClass[] = L"Quorvel.MainWindow";
+constexpr wchar_t kUpdateWindowClass[] = L"Quorvel.UpdateWindow";
 constexpr int kLabelId = 100;
 constexpr int kButtonId = 101;
 // The main window's File ▸ Update command.
