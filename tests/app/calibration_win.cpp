@@ -41,13 +41,12 @@ bool PointAtBobber(const Pond& pond) {
     return false;
 }
 
-}  // namespace
-
-Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(const std::string&)>& note) {
-    Calibration result;
+// Casts until a screenshot taken with F5 while the pointer rests on the bobber shows the bobber's
+// tooltip; the frame comes from the clipboard. Returns the failure, or "" with `frame` and the
+// indicator pixels found in it.
+std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibration& result,
+                              std::optional<Pixels>& frame, std::vector<POINT>& indicatorPixels) {
     const RECT game = WindowRectOf(pond.Window());
-    std::optional<Pixels> frame;
-    std::vector<POINT> indicatorPixels;
     for (int attempt = 1; attempt <= 5 && indicatorPixels.empty(); ++attempt) {
         note("cast and look for the bobber (attempt " + std::to_string(attempt) + ")");
         BringToFront(pond.Window());
@@ -64,29 +63,22 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
 
         note("pointer on the bobber: F5");
         const int shots = CountLines(app, L"Screenshot Taken!");
-        if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!") > shots; })) {
-            result.failure = "F5 took no screenshot";
-            return result;
-        }
+        if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!") > shots; }))
+            return "F5 took no screenshot";
         frame = ReadClipboardBitmap();
-        if (!frame) {
-            result.failure = "the clipboard holds no bitmap after F5";
-            return result;
-        }
+        if (!frame)
+            return "the clipboard holds no bitmap after F5";
         result.clipboardHeldFrame = frame->width == game.right - game.left && frame->height == game.bottom - game.top;
         indicatorPixels = FindColour(*frame, pond.Indicator());
     }
-    if (indicatorPixels.empty()) {
-        result.failure = "no frame showed the bobber's tooltip";
-        return result;
-    }
-    // The middle of the block of indicator colour.
-    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
-              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    result.position = indicatorPixels[indicatorPixels.size() / 2];
+    return indicatorPixels.empty() ? "no frame showed the bobber's tooltip" : "";
+}
 
-    note("frame in a viewer; ink button; point at the indicator pixel; Enter");
-    FrameViewer viewer(*frame, {game.left, game.top});
+// With the frame shown in a viewer over the game: the ink button, the pointer on the indicator
+// pixel, Enter. Returns the failure, or "".
+std::string PickIndicatorColour(Quorvel& app, Pond& pond, const Pixels& frame, POINT position) {
+    const RECT game = WindowRectOf(pond.Window());
+    FrameViewer viewer(frame, {game.left, game.top});
     const HWND inkButton = app.ByPlace(57, 265);
     const HWND swatch = app.ByPlace(85, 265);
     const int prompts = CountLines(app, L"Press the 'Enter' Key to Select the Color");
@@ -95,40 +87,59 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(c
             return CountLines(app, L"Press the 'Enter' Key to Select the Color") > prompts &&
                    !IsWindowEnabled(inkButton);
         })) {
-        result.failure = "the ink button started no picker";
-        return result;
+        return "the ink button started no picker";
     }
-    MovePointer(game.left + result.position.x, game.top + result.position.y);
+    MovePointer(game.left + position.x, game.top + position.y);
     const RECT swatchRect = WindowRectOf(swatch);
     const auto swatchShows = [&](std::uint32_t colour) {
         const Pixels shown = CaptureScreen(swatchRect);
         return shown.width > 0 && shown.At(shown.width / 2, shown.height / 2) == colour;
     };
-    if (!WaitFor([&] { return swatchShows(pond.Indicator()); })) {
-        result.failure = "the swatch never showed the indicator colour";
-        return result;
+    if (!WaitFor([&] { return swatchShows(pond.Indicator()); }))
+        return "the swatch never showed the indicator colour";
+    if (!HoldKeyUntil(VK_RETURN, [&] { return IsWindowEnabled(inkButton) != FALSE; }))
+        return "Enter did not end the picker";
+    return "";
+}
+
+// Types the position into the boxes, with a slip of the finger on the way (the boxes take digits
+// only). Returns the failure, or "".
+std::string TypePosition(Quorvel& app, POINT position) {
+    const HWND xBox = app.ByPlace(71, 315);
+    const HWND yBox = app.ByPlace(133, 315);
+    app.TypeInto(xBox, L"-x." + std::to_wstring(position.x));
+    app.TypeInto(yBox, std::to_wstring(position.y) + L"y");
+    if (!WaitFor([&] {
+            return WindowText(xBox) == std::to_wstring(position.x) && WindowText(yBox) == std::to_wstring(position.y);
+        })) {
+        return "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" + Narrow(WindowText(yBox)) + "\"";
     }
-    if (!HoldKeyUntil(VK_RETURN, [&] { return IsWindowEnabled(inkButton) != FALSE; })) {
-        result.failure = "Enter did not end the picker";
+    return "";
+}
+
+}  // namespace
+
+Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const Note& note) {
+    Calibration result;
+    std::optional<Pixels> frame;
+    std::vector<POINT> indicatorPixels;
+    result.failure = TakeFrameOfBobber(app, pond, note, result, frame, indicatorPixels);
+    if (!result.failure.empty())
         return result;
-    }
+    // The middle of the block of indicator colour.
+    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
+              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    result.position = indicatorPixels[indicatorPixels.size() / 2];
+
+    note("frame in a viewer; ink button; point at the indicator pixel; Enter");
+    result.failure = PickIndicatorColour(app, pond, *frame, result.position);
+    if (!result.failure.empty())
+        return result;
     result.colour = pond.Indicator();
 
     note("type the position " + std::to_string(result.position.x) + "," + std::to_string(result.position.y));
-    const HWND xBox = app.ByPlace(71, 315);
-    const HWND yBox = app.ByPlace(133, 315);
-    // A slip of the finger on the way: the boxes take digits only.
-    app.TypeInto(xBox, L"-x." + std::to_wstring(result.position.x));
-    app.TypeInto(yBox, std::to_wstring(result.position.y) + L"y");
-    if (!WaitFor([&] {
-            return WindowText(xBox) == std::to_wstring(result.position.x) &&
-                   WindowText(yBox) == std::to_wstring(result.position.y);
-        })) {
-        result.failure =
-            "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" + Narrow(WindowText(yBox)) + "\"";
-        return result;
-    }
-    result.ok = true;
+    result.failure = TypePosition(app, result.position);
+    result.ok = result.failure.empty();
     return result;
 }
 

@@ -23,6 +23,7 @@ struct Calibration {
 // Casts, finds the bobber with the pointer, takes the screenshot with F5, shows the frame from the
 // clipboard in a viewer over the game, picks the indicator colour from it with the ink button and
 // Enter, and types the position into the boxes. `note` hears of each step.
-Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const std::function<void(const std::string&)>& note);
+using Note = std::function<void(const std::string&)>;
+Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const Note& note);
 
 }  // namespace e2e

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/calibration_win.h"
 #include "app/practice_pond_win.h"
 #include "app/quorvel_win.h"
 #include "support/build_paths_win.h"
+#include "support/files.h"
 #include "support/input_win.h"
 #include "support/process_usage_win.h"
 #include "support/wait_win.h"
@@ -60,6 +62,81 @@ void Soak(Quorvel& app, Pond& pond, double minutes, double every) {
     }
 }
 
+// F2 starts the session; when it does not take, says what the user would see and does what the
+// user would do next: presses Start itself. False when the session did not start.
+bool StartSession(Quorvel& app) {
+    Say("demo: F2 starts the session");
+    const auto running = [&] { return app.Status() == L"Running"; };
+    if (HoldKeyUntil(
+            VK_F2, [&] { return running() || app.MessageBoxOpen(); }, 30s) &&
+        running()) {
+        return true;
+    }
+    Say("demo: F2 did not start the session; Quorvel shows:\n%s", app.Describe().c_str());
+    if (const auto box = app.WaitForMessageBox(1s))
+        app.DismissMessageBox(*box);
+    Say("demo: pressing START instead");
+    app.Click(app.ByText(L"START - F2"));
+    if (!WaitFor(running, 30s)) {
+        Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reports each fish as the pond counts it, until `fishWanted` are caught or `minutes` pass.
+void ReportCatches(const Pond& pond, int caughtBefore, int fishWanted, double minutes,
+                   const std::function<double()>& elapsed) {
+    int caught = 0;
+    int looted = 0;
+    WaitFor(
+        [&] {
+            const auto stats = pond.Stats();
+            const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
+            const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
+            while (caught < nowCaught) {
+                ++caught;
+                Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(), nowLooted > looted ? "looted" : "kept");
+            }
+            looted = nowLooted;
+            return caught >= fishWanted;
+        },
+        std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
+}
+
+// Hands over to whoever photographs the desktop (scripts/demo.sh): a ".ready" file beside the
+// snapshot's path, then waits for its ".done" file.
+void WaitForSnapshot(const std::wstring& snapshot) {
+    const std::wstring ready = snapshot + L".ready", done = snapshot + L".done";
+    DeleteFileW(done.c_str());
+    WriteWholeFile(ready, "");
+    WaitFor([&] { return FileExists(done); }, 30s);
+    DeleteFileW(ready.c_str());
+    DeleteFileW(done.c_str());
+}
+
+// F3, the summary of the pond's counters since the start, and File > Exit. The demo's exit status.
+int StopAndSummarise(Quorvel& app, const Pond& pond, int castsBefore, int caughtBefore,
+                     const std::function<double()>& elapsed) {
+    Say("demo: F3 stops after the fish under way");
+    HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
+    WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
+    const double seconds = elapsed();
+    const auto stats = pond.Stats();
+    const int casts = (stats.count("casts") ? stats.at("casts") : 0) - castsBefore;
+    const int fish = (stats.count("caught") ? stats.at("caught") : 0) - caughtBefore;
+    Say("demo: summary: %d casts, %d fish caught, catch rate %.0f%%, %.1f s (%.1f fish per minute)", casts, fish,
+        casts > 0 ? 100.0 * fish / casts : 0.0, seconds, seconds > 0 ? fish * 60.0 / seconds : 0.0);
+    std::printf("demo: pond counters:");
+    for (const auto& [key, value] : stats)
+        std::printf(" %s=%d", key.c_str(), value);
+    Say("");
+    Say("demo: File > Exit");
+    app.ChooseFileMenuItem(L"Exit");
+    app.Proc().WaitForExit(10s);
+    return fish > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot, double soakEvery) {
@@ -95,72 +172,19 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
 
     const int castsBefore = pond.Stat("casts");
     const int caughtBefore = pond.Stat("caught");
-    Say("demo: F2 starts the session");
-    const auto running = [&] { return app.Status() == L"Running"; };
-    if (!HoldKeyUntil(
-            VK_F2, [&] { return running() || app.MessageBoxOpen(); }, 30s) ||
-        !running()) {
-        // Say what the user would see, then do what the user would do next: press Start itself.
-        Say("demo: F2 did not start the session; Quorvel shows:\n%s", app.Describe().c_str());
-        if (const auto box = app.WaitForMessageBox(1s))
-            app.DismissMessageBox(*box);
-        Say("demo: pressing START instead");
-        app.Click(app.ByText(L"START - F2"));
-        if (!WaitFor(running, 30s)) {
-            Say("demo: the session did not start; Quorvel shows:\n%s", app.Describe().c_str());
-            return 1;
-        }
-    }
+    if (!StartSession(app))
+        return 1;
     const auto started = std::chrono::steady_clock::now();
-    if (soakEvery > 0)
-        Soak(app, pond, minutes, soakEvery);
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
-    int caught = 0;
-    int looted = 0;
-    if (soakEvery <= 0)
-        WaitFor(
-            [&] {
-                const auto stats = pond.Stats();
-                const int nowCaught = stats.count("caught") ? stats.at("caught") - caughtBefore : 0;
-                const int nowLooted = stats.count("looted") ? stats.at("looted") : 0;
-                while (caught < nowCaught) {
-                    ++caught;
-                    Say("demo: fish %d caught at %.1f s (%s)", caught, elapsed(),
-                        nowLooted > looted ? "looted" : "kept");
-                }
-                looted = nowLooted;
-                return caught >= fishWanted;
-            },
-            std::chrono::milliseconds(static_cast<long long>(minutes * 60000)));
-
-    if (!snapshot.empty()) {
-        const std::wstring ready = snapshot + L".ready", done = snapshot + L".done";
-        DeleteFileW(done.c_str());
-        CloseHandle(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        WaitFor([&] { return FileExists(done); }, 30s);
-        DeleteFileW(ready.c_str());
-        DeleteFileW(done.c_str());
-    }
-
-    Say("demo: F3 stops after the fish under way");
-    HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
-    WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
-    const double seconds = elapsed();
-    const auto stats = pond.Stats();
-    const int casts = (stats.count("casts") ? stats.at("casts") : 0) - castsBefore;
-    const int fish = (stats.count("caught") ? stats.at("caught") : 0) - caughtBefore;
-    Say("demo: summary: %d casts, %d fish caught, catch rate %.0f%%, %.1f s (%.1f fish per minute)", casts, fish,
-        casts > 0 ? 100.0 * fish / casts : 0.0, seconds, seconds > 0 ? fish * 60.0 / seconds : 0.0);
-    std::printf("demo: pond counters:");
-    for (const auto& [key, value] : stats)
-        std::printf(" %s=%d", key.c_str(), value);
-    Say("");
-    Say("demo: File > Exit");
-    app.ChooseFileMenuItem(L"Exit");
-    app.Proc().WaitForExit(10s);
-    return fish > 0 ? 0 : 1;
+    if (soakEvery > 0)
+        Soak(app, pond, minutes, soakEvery);
+    else
+        ReportCatches(pond, caughtBefore, fishWanted, minutes, elapsed);
+    if (!snapshot.empty())
+        WaitForSnapshot(snapshot);
+    return StopAndSummarise(app, pond, castsBefore, caughtBefore, elapsed);
 }
 
 }  // namespace e2e
