@@ -65,8 +65,9 @@ std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibr
         const int shots = CountLines(app, L"Screenshot Taken!");
         if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!") > shots; }))
             return "F5 took no screenshot";
-        frame = ReadClipboardBitmap();
-        if (!frame)
+        // A held key repeats, so more screenshots may still be under way: each one empties the
+        // clipboard and offers the new frame, and while it does the clipboard cannot be read.
+        if (!WaitFor([&] { return (frame = ReadClipboardBitmap()).has_value(); }))
             return "the clipboard holds no bitmap after F5";
         result.clipboardHeldFrame = frame->width == game.right - game.left && frame->height == game.bottom - game.top;
         indicatorPixels = FindColour(*frame, pond.Indicator());
