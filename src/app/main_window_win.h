@@ -92,7 +92,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // could not be made.
     bool Open();
     void Show(int showCommand);
-    // The window of one control (for tests and the hotkeys).
+    // The window of one control (tests look at them).
     HWND ControlWindow(Control control) const { return At(control); }
 
     // fishing::SessionHost, called on the session's worker thread.
@@ -109,7 +109,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void EnableStartButton() override;
 
   private:
-    // The texts and colours of the status line (the `Result` label).
+    // The texts and colours of the status line (Control::ResultLabel).
     static constexpr wchar_t kNotRunning[] = L"Not Running";
     static constexpr wchar_t kRunning[] = L"Running";
     static constexpr wchar_t kStopping[] = L"Stopping in Progress, Waiting to Catch Last Fish!";
