@@ -56,18 +56,27 @@ void MainWindow::FollowPointerColour() {
     Invoke([this] { EnableWindow(At(Control::PickColourButton), TRUE); });
 }
 
-// --- Screenshot command -------------------------------------------------------------------------
+// --- The game window ----------------------------------------------------------------------------
 
-void MainWindow::TakeScreenshot() {
+platform::WindowHandle MainWindow::PrepareGameWindow(const wchar_t* whenMissing) {
     const platform::WindowHandle game = fishing::FindGameWindow();
     if (!game) {
-        ShowMessage(kNoGameWindow);
-        return;
+        ShowMessage(whenMissing);
+        return platform::kNoWindow;
     }
     fishing::FocusGameWindow(game);
     platform::Sleep(kSettleMs);
     fishing::ResizeGameWindow(game);
     platform::Sleep(kSettleMs);
+    return game;
+}
+
+// --- Screenshot command -------------------------------------------------------------------------
+
+void MainWindow::TakeScreenshot() {
+    const platform::WindowHandle game = PrepareGameWindow(kNoGameWindow);
+    if (!game)
+        return;
     platform::Sleep(kSettleMs);
     capture::CaptureFrame(game);
     AppendLogText(L"Screenshot Taken!\n");
@@ -76,15 +85,8 @@ void MainWindow::TakeScreenshot() {
 // --- Scan-area overlay --------------------------------------------------------------------------
 
 void MainWindow::ToggleOverlay() {
-    const platform::WindowHandle game = fishing::FindGameWindow();
-    if (!game) {
-        ShowMessage(kNoGameForOverlay);
+    if (!PrepareGameWindow(kNoGameForOverlay))
         return;
-    }
-    fishing::FocusGameWindow(game);
-    platform::Sleep(kSettleMs);
-    fishing::ResizeGameWindow(game);
-    platform::Sleep(kSettleMs);
     if (!frameTracker_.IsBusy()) {
         SetWindowTextW(At(Control::OverlayButton), kCloseOverlay);
         scanAreaFrame_ = std::make_unique<capture::ScanAreaFrame>();

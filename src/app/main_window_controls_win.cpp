@@ -4,11 +4,11 @@
 
 namespace app {
 
-const std::array<ControlSpec, static_cast<std::size_t>(Control::Count)>& ControlTable() {
+const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& ControlTable() {
     using enum Control;
     using enum ControlKind;
     constexpr Control kWindow = Control::Count;
-    static const std::array<ControlSpec, static_cast<std::size_t>(Count)> table{{
+    static const std::array<ControlEntry, static_cast<std::size_t>(Count)> table{{
         {StopButton, kWindow, Button, L"STOP - F3", {200, 542, 160, 23}, 0, false},
         {Log, kWindow, ControlKind::RichText, L"", {34, 35, 326, 176}},
         {StatusLabel, kWindow, Label, L"Status:", {31, 526, 0, 0}},

@@ -26,13 +26,13 @@ constexpr WORD kUpdateCommand = 1010;
 constexpr WORD kExitCommand = 1011;
 constexpr WORD kFirstControlId = 1100;
 
-struct ToolTipSpec {
+struct ToolTipEntry {
     Control control;
     const wchar_t* title;
     const wchar_t* text;
 };
 
-constexpr ToolTipSpec kToolTips[] = {
+constexpr ToolTipEntry kToolTips[] = {
     {Control::AutolootBox, L"Autoloot",
      L"Enabling this function will Autoloot items within \r\nWorld of Warcraft. Do not Enable if autoloot is \r\n"
      L"turned on ingame!"},
@@ -171,8 +171,8 @@ void MainWindow::Show(int showCommand) {
 // --- Controls and layout ------------------------------------------------------------------------
 
 void MainWindow::CreateControls() {
-    for (const ControlSpec& spec : ControlTable())
-        controls_[static_cast<std::size_t>(spec.control)] = CreateControl(spec);
+    for (const ControlEntry& entry : ControlTable())
+        controls_[static_cast<std::size_t>(entry.control)] = CreateControl(entry);
 
     // The log is never trimmed: days of cycles must still append.
     SendMessageW(At(Control::Log), EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
@@ -187,13 +187,13 @@ void MainWindow::CreateControls() {
     SendMessageW(At(Control::PickColourButton), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(eyedropper_.get()));
 }
 
-HWND MainWindow::CreateControl(const ControlSpec& spec) {
-    const HWND parent = spec.parent == Control::Count ? Handle() : At(spec.parent);
-    const auto id = static_cast<WORD>(kFirstControlId + static_cast<int>(spec.control));
-    DWORD style = WS_CHILD | WS_VISIBLE | spec.extraStyle;
+HWND MainWindow::CreateControl(const ControlEntry& entry) {
+    const HWND parent = entry.parent == Control::Count ? Handle() : At(entry.parent);
+    const auto id = static_cast<WORD>(kFirstControlId + static_cast<int>(entry.control));
+    DWORD style = WS_CHILD | WS_VISIBLE | entry.extraStyle;
     DWORD exStyle = 0;
     const wchar_t* className = L"BUTTON";
-    switch (spec.kind) {
+    switch (entry.kind) {
         case ControlKind::Label:
             className = L"STATIC";
             style |= SS_LEFT | SS_NOPREFIX;
@@ -206,7 +206,7 @@ HWND MainWindow::CreateControl(const ControlSpec& spec) {
             style |= BS_PUSHBUTTON | WS_TABSTOP;
             break;
         case ControlKind::CheckBox:
-            style |= WS_TABSTOP | ((spec.extraStyle & BS_TYPEMASK) ? 0 : BS_AUTOCHECKBOX);
+            style |= WS_TABSTOP | ((entry.extraStyle & BS_TYPEMASK) ? 0 : BS_AUTOCHECKBOX);
             break;
         case ControlKind::NumberBox:
             className = L"EDIT";
@@ -227,25 +227,25 @@ HWND MainWindow::CreateControl(const ControlSpec& spec) {
             SendMessageW(menuStrip_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
             return menuStrip_.Handle();
     }
-    HWND control = CreateWindowExW(exStyle, className, spec.text, style, 0, 0, 0, 0, parent,
+    HWND control = CreateWindowExW(exStyle, className, entry.text, style, 0, 0, 0, 0, parent,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
-    if (spec.kind == ControlKind::NumberBox)
+    if (entry.kind == ControlKind::NumberBox)
         SetWindowSubclass(control, &NumberBoxProc, 1, 0);
-    if (spec.kind == ControlKind::GroupBox)
+    if (entry.kind == ControlKind::GroupBox)
         SetWindowSubclass(control, &GroupBoxProc, 1, 0);
-    if (spec.checked)
+    if (entry.checked)
         SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
-    if (!spec.enabled)
+    if (!entry.enabled)
         EnableWindow(control, FALSE);
     return control;
 }
 
 void MainWindow::AddToolTips() {
     for (std::size_t i = 0; i < std::size(kToolTips); ++i) {
-        const ToolTipSpec& spec = kToolTips[i];
-        const HWND control = At(spec.control);
+        const ToolTipEntry& entry = kToolTips[i];
+        const HWND control = At(entry.control);
         HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
@@ -254,26 +254,26 @@ void MainWindow::AddToolTips() {
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = GetParent(control);
         tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t*>(spec.text);
+        tool.lpszText = const_cast<wchar_t*>(entry.text);
         SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        SendMessageW(tip, TTM_SETTITLEW, TTI_NONE, reinterpret_cast<LPARAM>(spec.title));
+        SendMessageW(tip, TTM_SETTITLEW, TTI_NONE, reinterpret_cast<LPARAM>(entry.title));
         toolTips_[i] = tip;
     }
 }
 
 void MainWindow::LayOut() {
     const ui::LayoutScale& scale = font_.Scale();
-    for (const ControlSpec& spec : ControlTable()) {
-        const HWND control = At(spec.control);
+    for (const ControlEntry& entry : ControlTable()) {
+        const HWND control = At(entry.control);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
-        if (spec.kind == ControlKind::Label) {
+        if (entry.kind == ControlKind::Label) {
             // Labels take the size of their text (the designed sizes are what the design font gives).
-            SetWindowPos(control, nullptr, scale.X(spec.design.x), scale.Y(spec.design.y), 0, 0,
+            SetWindowPos(control, nullptr, scale.X(entry.design.x), scale.Y(entry.design.y), 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            ui::SetLabelText(control, ReadText(spec.control));
+            ui::SetLabelText(control, ReadText(entry.control));
             continue;
         }
-        const DesignRect& d = spec.design;
+        const DesignRect& d = entry.design;
         const RECT r = scale.Rect(d.x, d.y, d.width, d.height);
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);

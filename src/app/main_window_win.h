@@ -19,6 +19,7 @@
 #include "app/menu_strip_win.h"
 #include "capture/scan_area_frame_win.h"
 #include "fishing/session.h"
+#include "platform/platform.h"
 #include "platform/win32/win_handles.h"
 #include "ui/background_worker_win.h"
 #include "ui/layout_win.h"
@@ -70,7 +71,7 @@ struct DesignRect {
 
 // One control: its place in design pixels (for the 6 x 13 cell, see ui::LayoutScale) inside its
 // parent (the window, or a group box), and its state when the window opens.
-struct ControlSpec {
+struct ControlEntry {
     Control control;
     Control parent;  // Control::Count: the window itself
     ControlKind kind;
@@ -82,7 +83,7 @@ struct ControlSpec {
 };
 
 // The controls in their tab order (children are created in that order, which is the Tab key's).
-const std::array<ControlSpec, static_cast<std::size_t>(Control::Count)>& ControlTable();
+const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& ControlTable();
 
 class MainWindow final : public ui::Window, public fishing::SessionHost {
   public:
@@ -119,7 +120,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
 
     // The window (main_window_win.cpp).
     void CreateControls();
-    HWND CreateControl(const ControlSpec& spec);
+    HWND CreateControl(const ControlEntry& entry);
     void AddToolTips();
     // Places every control for the current font's cell; at creation and when the DPI changes.
     void LayOut();
@@ -142,6 +143,9 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void DarkModeChanged();
 
     // Colour picker, screenshot command and the scan-area overlay (main_window_capture_win.cpp).
+    // Finds the game window, brings it to the front and sizes it, letting each step settle; with
+    // no game window shows `whenMissing` and gives no window.
+    platform::WindowHandle PrepareGameWindow(const wchar_t* whenMissing);
     void StartColourPicker();
     void FollowPointerColour();
     void TakeScreenshot();

@@ -39,19 +39,19 @@ class MainWindowTest : public ::testing::Test {
         const auto y = [&](int design) { return MulDiv(design, cell.cy, 13); };
         EXPECT_EQ(ClientSize(window_.Handle()).cx, x(395));
         EXPECT_EQ(ClientSize(window_.Handle()).cy, y(606));
-        for (const app::ControlSpec& spec : app::ControlTable()) {
-            const HWND control = window_.ControlWindow(spec.control);
-            ASSERT_TRUE(control) << static_cast<int>(spec.control);
+        for (const app::ControlEntry& entry : app::ControlTable()) {
+            const HWND control = window_.ControlWindow(entry.control);
+            ASSERT_TRUE(control) << static_cast<int>(entry.control);
             const RECT r = PlaceOf(control);
-            const auto& d = spec.design;
-            EXPECT_EQ(r.left, x(d.x)) << static_cast<int>(spec.control);
-            EXPECT_EQ(r.top, y(d.y)) << static_cast<int>(spec.control);
-            if (spec.kind == app::ControlKind::Label) {
+            const auto& d = entry.design;
+            EXPECT_EQ(r.left, x(d.x)) << static_cast<int>(entry.control);
+            EXPECT_EQ(r.top, y(d.y)) << static_cast<int>(entry.control);
+            if (entry.kind == app::ControlKind::Label) {
                 EXPECT_GE(r.bottom - r.top, cell.cy) << "a label is at least one line high";
                 continue;
             }
-            EXPECT_EQ(r.right, x(d.x + d.width)) << static_cast<int>(spec.control);
-            EXPECT_EQ(r.bottom, y(d.y + d.height)) << static_cast<int>(spec.control);
+            EXPECT_EQ(r.right, x(d.x + d.width)) << static_cast<int>(entry.control);
+            EXPECT_EQ(r.bottom, y(d.y + d.height)) << static_cast<int>(entry.control);
         }
     }
 
@@ -70,12 +70,12 @@ TEST_F(MainWindowTest, ControlsFollowTheTableInTabOrder) {
 
     // Creation order is the Tab key's order: among the window's own children the table's order holds.
     HWND previous = nullptr;
-    for (const app::ControlSpec& spec : app::ControlTable()) {
-        if (spec.parent != app::Control::Count)
+    for (const app::ControlEntry& entry : app::ControlTable()) {
+        if (entry.parent != app::Control::Count)
             continue;
-        const HWND control = window_.ControlWindow(spec.control);
+        const HWND control = window_.ControlWindow(entry.control);
         if (previous) {
-            EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), control) << static_cast<int>(spec.control);
+            EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), control) << static_cast<int>(entry.control);
         }
         previous = control;
     }

@@ -58,64 +58,8 @@ private:
     HGDIOBJ previous_;
 };
 
-// Any GDI object (bitmap, brush, pen, font, region), deleted on destruction unless released.
-template <typename T>
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(T object) : object_(object) {}
-    ~GdiObject() { reset(); }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        if (this != &other) {
-            reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    T get() const { return object_; }
-    T release() { return std::exchange(object_, nullptr); }
-    void reset(T object = nullptr) {
-        if (object_) DeleteObject(object_);
-        object_ = object;
-    }
-    explicit operator bool() const { return object_ != nullptr; }
-
-private:
-    T object_ = nullptr;
-};
-
-// A kernel handle (process, thread, event, file), closed on destruction.
-class KernelHandle {
-public:
-    KernelHandle() = default;
-    explicit KernelHandle(HANDLE h) : handle_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    ~KernelHandle() { reset(); }
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    KernelHandle(KernelHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    KernelHandle& operator=(KernelHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    HANDLE get() const { return handle_; }
-    void reset(HANDLE h = nullptr) {
-        if (handle_) CloseHandle(handle_);
-        handle_ = h;
-    }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
-// Owns a handle of a kind that has its own release function (an icon, a menu).
-template <typename T, BOOL(WINAPI* Release)(T)>
+// Owns a handle and gives it to its release function on destruction, unless released.
+template <typename T, auto Release>
 class OwnedHandle {
 public:
     OwnedHandle() = default;
@@ -132,6 +76,7 @@ public:
         return *this;
     }
     T get() const { return handle_; }
+    T release() { return std::exchange(handle_, nullptr); }
     void reset(T handle = nullptr) {
         if (handle_) Release(handle_);
         handle_ = handle;
@@ -142,8 +87,20 @@ private:
     T handle_ = nullptr;
 };
 
-using Icon = OwnedHandle<HICON, DestroyIcon>;
-using Menu = OwnedHandle<HMENU, DestroyMenu>;
+// Any GDI object (bitmap, brush, pen, font, region).
+template <typename T>
+using GdiObject = OwnedHandle<T, &DeleteObject>;
+
+using Icon = OwnedHandle<HICON, &DestroyIcon>;
+using Menu = OwnedHandle<HMENU, &DestroyMenu>;
+
+// A kernel handle (process, thread, event, file), closed on destruction. The failure value of
+// the calls that create files counts as no handle.
+class KernelHandle : public OwnedHandle<HANDLE, &CloseHandle> {
+public:
+    KernelHandle() = default;
+    explicit KernelHandle(HANDLE h) : OwnedHandle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+};
 
 // The clipboard, open for the lifetime of this object (when opening succeeded).
 class ClipboardSession {
