@@ -85,12 +85,14 @@ void MainWindow::TakeScreenshot() {
 // --- Scan-area overlay --------------------------------------------------------------------------
 
 void MainWindow::ToggleOverlay() {
-    if (!PrepareGameWindow(kNoGameForOverlay))
+    const platform::WindowHandle game = PrepareGameWindow(kNoGameForOverlay);
+    if (!game)
         return;
     if (!frameTracker_.IsBusy()) {
         SetWindowTextW(At(Control::OverlayButton), kCloseOverlay);
         scanAreaFrame_ = std::make_unique<capture::ScanAreaFrame>();
-        scanAreaFrame_->Show();
+        // Shown where the tracker keeps it: over the game's client area from the first paint.
+        scanAreaFrame_->Show(ClientOrigin(win::ToHwnd(game)));
         frameTracker_.RunWorkerAsync([this] { KeepFrameOverGame(); });
     } else {
         SetWindowTextW(At(Control::OverlayButton), kShowOverlay);

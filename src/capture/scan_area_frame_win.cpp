@@ -41,14 +41,14 @@ void RegisterMarkerClass() {
 
 }  // namespace
 
-bool ScanAreaFrame::Show() {
+bool ScanAreaFrame::Show(POINT at) {
     Class frameClass;
     frameClass.name = kFrameClass;
     frameClass.background = GetSysColorBrush(COLOR_BTNFACE);
     Placement placement;
-    placement.exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+    placement.exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;  // as the tracker keeps it
     placement.style = WS_POPUP;
-    placement.at = {0, 0};
+    placement.at = at;
     placement.size = {kClientWidth, kClientHeight};
     if (!Create(frameClass, kTitle, placement))
         return false;

@@ -16,9 +16,9 @@ class ScanAreaFrame final : public ui::Window {
 
     ScanAreaFrame() = default;
 
-    // Creates the frame at the screen's origin and shows it without taking the focus; false when
-    // the window could not be made.
-    bool Show();
+    // Creates the frame with its top-left corner at `at` (screen pixels) and shows it without
+    // taking the focus; false when the window could not be made.
+    bool Show(POINT at);
 
   private:
     void OnDestroyed() override;

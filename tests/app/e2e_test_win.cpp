@@ -334,7 +334,7 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     Pixels shot;
     WaitFor([&] {
         shot = CaptureScreen(r);
-        return FindColour(shot, kGold).size() >= 4u * 23 * 22;
+        return FindColour(shot, kGold).size() == 4u * 23 * 22;
     });
     for (const POINT m : {POINT{335, 84}, POINT{662, 84}, POINT{335, 242}, POINT{662, 242}}) {
         SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
