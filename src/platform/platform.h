@@ -96,7 +96,7 @@ int Rand();
 
 // --- Network and commands ----------------------------------------------------------------------
 
-// Fetches `url` into the file `path`. True when the platform call succeeded; the content must
+// Fetches `url` into the file `path`, fresh from the server (never from a cache). True when the platform call succeeded; the content must
 // still be checked (an HTTP error page can arrive as a "successful" download).
 bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path);
 

@@ -8,6 +8,9 @@
 #ifndef QUORVEL_CURRENT_VERSION
 #error "QUORVEL_CURRENT_VERSION must name this build's version"
 #endif
+#ifndef QUORVEL_UPDATE_KEYS
+#error "QUORVEL_UPDATE_KEYS must name the keys that sign the manifest"
+#endif
 
 namespace updater {
 
@@ -17,6 +20,10 @@ const wchar_t* ManifestUrl() {
 
 const char* CurrentVersion() {
     return QUORVEL_CURRENT_VERSION;
+}
+
+const char* UpdateKeys() {
+    return QUORVEL_UPDATE_KEYS;
 }
 
 }  // namespace updater

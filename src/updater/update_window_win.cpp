@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -57,7 +58,7 @@ class UpdateWindow final : public ui::Window {
     // Runs on a thread of its own that holds only the window's handle: the check is not stopped
     // when the window closes, and then has no one to report to.
     static void CheckInBackground(HWND window);
-    void ShowCheckResult(CheckResult result);
+    void ShowCheckResult(CheckOutcome outcome);
     void InstallUpdate();
 
     HWND status_ = nullptr;
@@ -65,6 +66,9 @@ class UpdateWindow final : public ui::Window {
     ui::WindowFont font_;
     POINT statusAt_{};  // design place of the status text's top-left corner
     bool statusCentred_ = false;  // across the window, at statusAt_.y
+    // What the check verified; the update acts on this, never on the file, which another update
+    // window or anything else may have changed since.
+    std::optional<VerifiedManifest> offered_;
 };
 
 bool UpdateWindow::Open(HWND owner) {
@@ -137,35 +141,46 @@ void UpdateWindow::ChangeDpi(int dpi, const RECT& suggested) {
 
 void UpdateWindow::CheckInBackground(HWND window) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const CheckResult result = CheckForUpdate(ManifestUrl(), CurrentVersion());
+    // The built-in keys were checked when the program was configured; should they still not
+    // read, no manifest can be verified and the check refuses it as signed by an unknown key.
+    const std::vector<PublicKey> keys = ParsePublicKeys(UpdateKeys()).value_or(std::vector<PublicKey>{});
+    CheckOutcome outcome = CheckForUpdate(ManifestUrl(), CurrentVersion(), keys);
     if (SUCCEEDED(com))
         CoUninitialize();
     // The window is looked up again on its own thread: it may have been closed meanwhile.
-    ui::InvokeOn(window, [window, result] {
+    ui::InvokeOn(window, [window, &outcome] {
         if (auto* open = dynamic_cast<UpdateWindow*>(ui::Window::FromHandle(window)))
-            open->ShowCheckResult(result);
+            open->ShowCheckResult(std::move(outcome));
     });
 }
 
-void UpdateWindow::ShowCheckResult(CheckResult result) {
-    switch (result) {
+void UpdateWindow::ShowCheckResult(CheckOutcome outcome) {
+    const std::wstring text = Widen(DescribeCheckResult(outcome.result));
+    switch (outcome.result) {
         case CheckResult::kFailed:
-            ShowStatus(L"Failed", kStatusAt);
+            ShowStatus(text, kStatusAt);
             break;
         case CheckResult::kNewVersion:
-            ShowStatus(L"New Version Avaliable", kStatusAt);
+            offered_ = std::move(outcome.manifest);
+            ShowStatus(text, kStatusAt);
             EnableWindow(updateButton_, TRUE);
             break;
         case CheckResult::kUpToDate:
-            ShowStatus(L"No New Updates Avaliable", kUpToDateAt);
+            ShowStatus(text, kUpToDateAt);
+            break;
+        default:
+            // A refused manifest: its reason is longer than the label's place allows.
+            ShowStatusCentred(text, 30);
             break;
     }
 }
 
 void UpdateWindow::InstallUpdate() {
+    if (!offered_)
+        return;
     // The window holds its thread through the download, as the user asked for it and waits.
     const std::filesystem::path folder = ProgramFolder();
-    const UpdateResult result = PerformUpdate(kManifestFile, folder, RealSwapOperations());
+    const UpdateResult result = PerformUpdate(*offered_, folder, RealSwapOperations());
     if (result == UpdateResult::kDone) {
         if (win::StartWithSameArguments((folder / kProgramFile).wstring()))
             win::ExitProgram();

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "updater/sha256.h"
+#include "updater/crypto.h"
 
 namespace updater {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> SplitManifestLines(std::string_view text) {
     }
 }
 
-std::optional<std::vector<std::string>> ReadManifestLines(const std::filesystem::path& path) {
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -67,11 +67,33 @@ std::optional<std::vector<std::string>> ReadManifestLines(const std::filesystem:
     if (size > kMaxManifestBytes)
         return std::nullopt;
     text.resize(size);
-    return SplitManifestLines(text);
+    return text;
 }
 
-bool IsOtherVersion(std::string_view publishedTag, std::string_view currentVersion) {
-    return publishedTag != currentVersion;
+std::optional<Version> ParseVersionTag(std::string_view tag) {
+    if (tag.empty() || tag.front() != 'v')
+        return std::nullopt;
+    tag.remove_prefix(1);
+    std::uint32_t numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        std::size_t digits = 0;
+        while (digits < tag.size() && tag[digits] >= '0' && tag[digits] <= '9') {
+            numbers[i] = numbers[i] * 10 + static_cast<std::uint32_t>(tag[digits] - '0');
+            if (++digits > 9)
+                return std::nullopt;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        tag.remove_prefix(digits);
+        if (i < 2) {
+            if (tag.empty() || tag.front() != '.')
+                return std::nullopt;
+            tag.remove_prefix(1);
+        }
+    }
+    if (!tag.empty())
+        return std::nullopt;
+    return Version{numbers[0], numbers[1], numbers[2]};
 }
 
 bool IsHttpUrl(std::string_view text) {
@@ -93,22 +115,68 @@ bool IsHttpUrl(std::string_view text) {
     return true;
 }
 
-CheckResult CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion) {
+std::string_view DescribeCheckResult(CheckResult result) {
+    switch (result) {
+        case CheckResult::kFailed:
+            return "Failed";
+        case CheckResult::kNotSigned:
+            return "Failed: Manifest Not Signed";
+        case CheckResult::kUnknownKey:
+            return "Failed: Signed With an Unknown Key";
+        case CheckResult::kBadSignature:
+            return "Failed: Signature Does Not Match";
+        case CheckResult::kNoVersion:
+            return "Failed: No Valid Version in Manifest";
+        case CheckResult::kNewVersion:
+            return "New Version Avaliable";
+        case CheckResult::kUpToDate:
+            return "No New Updates Avaliable";
+    }
+    return "Failed";
+}
+
+CheckOutcome CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion,
+                            const std::vector<PublicKey>& keys) {
+    // Both files are written again on every check, so a signature left by an earlier check can
+    // never stand in for a missing one.
+    RemoveQuietly(kSignatureFile);
     if (!platform::DownloadUrlToFile(manifestUrl, L"./update.txt"))
-        return CheckResult::kFailed;
-    const auto lines = ReadManifestLines(kManifestFile);
-    if (!lines)
-        return CheckResult::kFailed;
+        return {CheckResult::kFailed, {}};
+    const auto manifest = ReadSmallFile(kManifestFile);
+    if (!manifest)
+        return {CheckResult::kFailed, {}};
+
+    // Nothing of the manifest is read before its signature is verified over the very bytes read.
+    const bool signatureFetched = platform::DownloadUrlToFile(manifestUrl + kSignatureSuffix, L"./update.txt.minisig");
+    const auto signature = signatureFetched ? ReadSmallFile(kSignatureFile) : std::nullopt;
+    if (!signature)
+        return {CheckResult::kNotSigned, {}};
+    switch (VerifyMinisign(*manifest, *signature, keys)) {
+        case SignatureCheck::kValid:
+            break;
+        case SignatureCheck::kMalformed:
+            return {CheckResult::kNotSigned, {}};
+        case SignatureCheck::kUnknownKey:
+            return {CheckResult::kUnknownKey, {}};
+        case SignatureCheck::kBadSignature:
+            return {CheckResult::kBadSignature, {}};
+    }
+
+    VerifiedManifest verified{SplitManifestLines(*manifest)};
     platform::Sleep(kPauseBeforeVerdictMs);
-    return IsOtherVersion(lines->front(), currentVersion) ? CheckResult::kNewVersion : CheckResult::kUpToDate;
+    const auto published = ParseVersionTag(verified.lines.front());
+    const auto current = ParseVersionTag(currentVersion);
+    if (!published || !current)
+        return {CheckResult::kNoVersion, {}};
+    if (*published <= *current)
+        return {CheckResult::kUpToDate, {}};
+    return {CheckResult::kNewVersion, std::move(verified)};
 }
 
 std::string_view DescribeUpdateResult(UpdateResult result) {
     switch (result) {
         case UpdateResult::kDone:
             return "Update Installed: Restart Quorvel";
-        case UpdateResult::kUnreadableManifest:
-            return "Update Refused: Manifest Unreadable";
         case UpdateResult::kNoDigest:
             return "Update Refused: No Valid Digest";
         case UpdateResult::kNoAddress:
@@ -140,16 +208,14 @@ SwapOperations RealSwapOperations() {
     };
 }
 
-UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
+UpdateResult PerformUpdate(const VerifiedManifest& manifest,
                            const std::filesystem::path& programFolder,
                            const SwapOperations& operations) {
-    const auto lines = ReadManifestLines(manifestPath);
-    if (!lines)
-        return UpdateResult::kUnreadableManifest;
-    const auto expectedDigest = lines->size() >= 2 ? ParseSha256Hex((*lines)[1]) : std::nullopt;
+    const std::vector<std::string>& lines = manifest.lines;
+    const auto expectedDigest = lines.size() >= 2 ? ParseSha256Hex(lines[1]) : std::nullopt;
     if (!expectedDigest)
         return UpdateResult::kNoDigest;
-    if (lines->size() < 3 || !IsHttpUrl((*lines)[2]))
+    if (lines.size() < 3 || !IsHttpUrl(lines[2]))
         return UpdateResult::kNoAddress;
 
     const auto program = programFolder / kProgramFile;
@@ -158,7 +224,7 @@ UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
 
     // A download can report success and still deliver an error page: only the digest decides.
     RemoveQuietly(newProgram);
-    if (!operations.download(Widen((*lines)[2]), newProgram)) {
+    if (!operations.download(Widen(lines[2]), newProgram)) {
         RemoveQuietly(newProgram);
         return UpdateResult::kDownloadFailed;
     }
@@ -186,6 +252,7 @@ UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
 
 void RemoveLeftoversAtStart(const std::filesystem::path& programFolder) {
     RemoveQuietly(kManifestFile);
+    RemoveQuietly(kSignatureFile);
     RemoveQuietly(programFolder / kOldProgramFile);
 }
 

@@ -2,10 +2,12 @@
 // the verified swap of the executable and the removal of what an update leaves behind.
 //
 // The manifest ("update.txt", in the working directory) is a text file of lines:
-//   1  version tag of the published release, compared byte for byte with ours
+//   1  version tag of the published release, vMAJOR.MINOR.PATCH; offered only when newer than ours
 //   2  SHA-256 of the new executable, 64 hexadecimal digits
 //   3  http(s) address of the new executable
-// Later lines are ignored. The executables live beside the running program.
+// Later lines are ignored. It is signed with minisign ("update.txt.minisig", fetched from the
+// manifest's address with ".minisig" appended) by a key built into the program, and nothing in it
+// is read before that signature is verified. The executables live beside the running program.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +18,20 @@
 #include <string_view>
 #include <vector>
 
+#include "updater/minisign.h"
+
 namespace updater {
 
 inline constexpr char kManifestFile[] = "update.txt";
+inline constexpr char kSignatureFile[] = "update.txt.minisig";
+inline constexpr wchar_t kSignatureSuffix[] = L".minisig";
 inline constexpr char kProgramFile[] = "Quorvel.exe";
 inline constexpr char kNewProgramFile[] = "QuorvelNEW.exe";
 inline constexpr char kOldProgramFile[] = "QuorvelOLD.exe";
 // An old name of the manifest, removed whenever the update window opens.
 inline constexpr char kStaleManifestFile[] = "update";
 
-// A release manifest is a few short lines; anything bigger is not one.
+// A release manifest is a few short lines, its signature four; anything bigger is not one.
 inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
 
 // Splits text into lines the way the manifest is read: at every line feed, a carriage return
@@ -33,28 +39,55 @@ inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
 // line feed gives a last, empty line.
 std::vector<std::string> SplitManifestLines(std::string_view text);
 
-// Reads and splits the manifest file; nothing when it cannot be read or exceeds kMaxManifestBytes.
-std::optional<std::vector<std::string>> ReadManifestLines(const std::filesystem::path& path);
+// Reads a whole small file (the manifest or its signature); nothing when it cannot be read or
+// exceeds kMaxManifestBytes.
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path);
 
-// True when the published tag differs from ours in any byte: any other tag, older ones too, is offered.
-bool IsOtherVersion(std::string_view publishedTag, std::string_view currentVersion);
+struct Version {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t patch = 0;
+    friend auto operator<=>(const Version&, const Version&) = default;
+};
+
+// "vMAJOR.MINOR.PATCH", each a decimal number of at most nine digits, and nothing else.
+std::optional<Version> ParseVersionTag(std::string_view tag);
 
 // "http://" or "https://" (scheme in any case), a host, and no blanks or control characters.
 bool IsHttpUrl(std::string_view text);
 
 enum class CheckResult {
-    kFailed,      // the manifest could not be downloaded or read
-    kNewVersion,  // the manifest names another version
-    kUpToDate,    // the manifest names ours
+    kFailed,        // the manifest could not be downloaded or read
+    kNotSigned,     // no signature beside it, or none in minisign's format
+    kUnknownKey,    // signed, but not by one of our keys
+    kBadSignature,  // the manifest is not what our key signed
+    kNoVersion,     // verified, but line 1 is no version tag
+    kNewVersion,    // verified, and it names a newer version than ours
+    kUpToDate,      // verified, and it names ours or an older one
 };
 
-// The version check: downloads `manifestUrl` to the manifest file in the working directory,
-// reads it, pauses a second (not after a failure) and compares line 1 with `currentVersion`.
-CheckResult CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion);
+// The update window's text for each outcome.
+std::string_view DescribeCheckResult(CheckResult result);
+
+// The lines of a manifest whose signature has been verified; only these are ever acted on.
+struct VerifiedManifest {
+    std::vector<std::string> lines;
+};
+
+struct CheckOutcome {
+    CheckResult result = CheckResult::kFailed;
+    VerifiedManifest manifest;  // the lines when the signature was verified, else none
+};
+
+// The version check: downloads `manifestUrl` to the manifest file and its signature to the
+// signature file in the working directory, verifies the signature over the manifest's bytes
+// against `keys`, pauses a second (only before the verdict on a verified manifest) and compares
+// line 1 with `currentVersion`.
+CheckOutcome CheckForUpdate(const std::wstring& manifestUrl, std::string_view currentVersion,
+                            const std::vector<PublicKey>& keys);
 
 enum class UpdateResult {
     kDone,  // the new executable is in place under the program's name
-    kUnreadableManifest,
     kNoDigest,   // line 2 is not a SHA-256 digest
     kNoAddress,  // line 3 is missing or not an http(s) address
     kDownloadFailed,
@@ -79,17 +112,19 @@ struct SwapOperations {
 // Downloads through the platform, renames through the file system.
 SwapOperations RealSwapOperations();
 
-// The update action: verifies the manifest, downloads the new executable beside the program as
+// The update action, on the manifest the check verified (never the file, which anything may
+// change after the check): checks its lines, downloads the new executable beside the program as
 // QuorvelNEW.exe, checks its digest, then moves Quorvel.exe to QuorvelOLD.exe and QuorvelNEW.exe
 // to Quorvel.exe, moving the old one back if the second step fails. Nothing is renamed unless
 // the download is verified, and the folder keeps a Quorvel.exe unless
 // the file system refuses to move the old one back (kRestoreFailed). The caller restarts the
 // program only on kDone.
-UpdateResult PerformUpdate(const std::filesystem::path& manifestPath,
+UpdateResult PerformUpdate(const VerifiedManifest& manifest,
                            const std::filesystem::path& programFolder,
                            const SwapOperations& operations);
 
-// At every start of the main window: the manifest, then the previous executable. Failures are ignored.
+// At every start of the main window: the manifest and its signature, then the previous
+// executable. Failures are ignored.
 void RemoveLeftoversAtStart(const std::filesystem::path& programFolder);
 
 // At every opening of the update window: the previous executable, then the stale manifest name.

@@ -58,6 +58,11 @@ void HttpServer::Serve(const std::string& path, const std::string& body) {
     bodies_[path] = body;
 }
 
+void HttpServer::Withdraw(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    bodies_.erase(path);
+}
+
 std::vector<std::string> HttpServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;

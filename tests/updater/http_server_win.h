@@ -22,6 +22,8 @@ class HttpServer {
     // False when the port could not be taken.
     bool Listening() const { return listener_ != kNoSocket; }
     void Serve(const std::string& path, const std::string& body);
+    // From now on the path is answered with the 404 page.
+    void Withdraw(const std::string& path);
     std::vector<std::string> Requests() const;
 
   private:

@@ -1,9 +1,11 @@
-// The update window of the real program under Wine, against a local HTTP server: the version
-// check's three outcomes, a refused update and an update that swaps in and starts a new build.
+// The update window of the real program under Wine, against a local HTTP server: a signed
+// release made by scripts/release.sh is offered, installed and then up to date; unsigned, foreign
+// and changed manifests and old releases are refused, and nothing unverified is ever fetched.
 //
-// Two test builds of the program check the manifest at http://127.0.0.1:<port>/update.txt:
-//   quorvel_update_current.exe  version v2.0.0, as released
-//   quorvel_update_next.exe     version kNextVersion: the "new release" the tests install
+// The installed program (quorvel_update_installed.exe) reports the version before this one and
+// checks http://127.0.0.1:<port>/update.txt with the tests' own key; the release beside it in
+// QUORVEL_RELEASE_DIR is this version, built and signed by the release script, with further
+// manifests the fixture signed (cases/).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,6 @@
 #include "support/wait_win.h"
 #include "support/windows_win.h"
 #include "updater/http_server_win.h"
-#include "updater/sha256.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ using namespace test_support;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kNextVersion[] = QUORVEL_NEXT_VERSION;
 constexpr std::uint16_t kPort = QUORVEL_UPDATER_TEST_PORT;
 constexpr wchar_t kMainWindowClass[] = L"Quorvel.MainWindow";
 constexpr wchar_t kUpdateWindowClass[] = L"Quorvel.UpdateWindow";
@@ -38,8 +38,8 @@ constexpr int kButtonId = 101;
 // The main window's File ▸ Update command.
 constexpr WORD kUpdateMenuCommand = 1010;
 
-fs::path BuildFile(const char* name) {
-    return BuildPath(std::string("tests/updater/") + name);
+fs::path ReleaseFile(const std::string& name) {
+    return fs::path(QUORVEL_RELEASE_DIR) / name;
 }
 
 // Top-left corner of a control in its parent's client coordinates.
@@ -72,7 +72,7 @@ struct UpdateWindow {
 };
 
 // Each test gets its own program folder (bin) and a different working directory (work), with
-// the released build installed as bin/Quorvel.exe, and a server on the compiled-in port.
+// the installed build as bin/Quorvel.exe, and a server on the compiled-in port.
 class UpdateWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,9 +82,11 @@ class UpdateWindowTest : public ::testing::Test {
         fs::remove_all(root_);
         fs::create_directories(bin());
         fs::create_directories(work());
-        fs::copy_file(BuildFile("quorvel_update_current.exe"), bin() / "Quorvel.exe");
-        nextBuild_ = ReadWholeFile(BuildFile("quorvel_update_next.exe"));
-        ASSERT_FALSE(nextBuild_.empty());
+        fs::copy_file(BuildPath("tests/updater/quorvel_update_installed.exe"), bin() / "Quorvel.exe");
+        installed_ = ReadWholeFile(bin() / "Quorvel.exe");
+        release_ = ReadWholeFile(ReleaseFile("Quorvel.exe"));
+        ASSERT_FALSE(release_.empty()) << "the release script's output is missing";
+        ASSERT_NE(release_, installed_);
     }
     void TearDown() override {
         for (ChildProcess& p : processes_)
@@ -101,11 +103,25 @@ class UpdateWindowTest : public ::testing::Test {
         server_ = std::make_unique<updater_test::HttpServer>(kPort);
         ASSERT_TRUE(server_->Listening()) << "port " << kPort << " is taken";
     }
-    void ServeManifest(const std::string& firstLine, const std::string& digest, const std::string& path) {
-        server_->Serve("/update.txt",
-                       firstLine + "\r\n" + digest + "\r\nhttp://127.0.0.1:" + std::to_string(kPort) + path + "\r\n");
+    // Serves a manifest and, unless empty, its signature; the executable always.
+    void Serve(const std::string& manifest, const std::string& signature) {
+        server_->Serve("/update.txt", manifest);
+        if (signature.empty())
+            server_->Withdraw("/update.txt.minisig");
+        else
+            server_->Serve("/update.txt.minisig", signature);
+        server_->Serve("/Quorvel.exe", release_);
     }
-    static std::string DigestOf(const std::string& bytes) { return updater::ToHex(updater::Sha256Of(bytes)); }
+    void ServeRelease() {
+        Serve(ReadWholeFile(ReleaseFile("update.txt")), ReadWholeFile(ReleaseFile("update.txt.minisig")));
+    }
+    bool ExecutableRequested() const {
+        for (const std::string& path : server_->Requests()) {
+            if (path.find(".exe") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 
     // Starts bin/Quorvel.exe in the working directory and waits for its main window.
     HWND StartProgram() {
@@ -133,101 +149,34 @@ class UpdateWindowTest : public ::testing::Test {
     }
 
     fs::path root_;
-    std::string nextBuild_;
+    std::string installed_;
+    std::string release_;
     std::unique_ptr<updater_test::HttpServer> server_;
     std::vector<ChildProcess> processes_;
 };
 
-TEST_F(UpdateWindowTest, SameVersionIsUpToDate) {
+// The release is offered and installed, and acted on as it was verified: a manifest changed in
+// the working directory after the check (pointing at another executable) is never read.
+TEST_F(UpdateWindowTest, SignedReleaseIsInstalledAndThenUpToDate) {
     StartServer();
-    ServeManifest("v2.0.0", DigestOf(nextBuild_), "/Quorvel.exe");
-    WriteWholeFile(bin() / "QuorvelOLD.exe", "left from an earlier update");
+    ServeRelease();
+    server_->Serve("/evil.exe", "MZ not ours");
     const HWND main = StartProgram();
     ASSERT_TRUE(main);
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe"); })) << "removed at load";
-
-    WriteWholeFile(bin() / "QuorvelOLD.exe", "left again");
-    WriteWholeFile(work() / "update", "stale");
     const UpdateWindow form = OpenUpdateWindow(main);
     ASSERT_TRUE(form.window);
-    EXPECT_EQ(WindowText(form.window), L"Update");
     EXPECT_EQ(form.Text(), L"Checking for Updates");
-    EXPECT_EQ(form.LabelPlace().x, 80);
-    EXPECT_EQ(form.LabelPlace().y, 30);
     EXPECT_FALSE(form.ButtonEnabled());
-    EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe")) << "removed when the window opens";
-    EXPECT_FALSE(fs::exists(work() / "update"));
-
-    ASSERT_TRUE(form.Settled());
-    EXPECT_EQ(form.Text(), L"No New Updates Avaliable");
-    EXPECT_EQ(form.LabelPlace().x, 68);
-    EXPECT_EQ(form.LabelPlace().y, 30);
-    EXPECT_FALSE(form.ButtonEnabled());
-    EXPECT_TRUE(fs::exists(work() / "update.txt")) << "the manifest is saved in the working directory";
-    EXPECT_EQ(server_->Requests(), std::vector<std::string>{"/update.txt"});
-}
-
-TEST_F(UpdateWindowTest, ServerDownFails) {
-    const HWND main = StartProgram();
-    ASSERT_TRUE(main);
-    const UpdateWindow form = OpenUpdateWindow(main);
-    ASSERT_TRUE(form.window);
-    ASSERT_TRUE(form.Settled());
-    EXPECT_EQ(form.Text(), L"Failed");
-    EXPECT_EQ(form.LabelPlace().x, 80);
-    EXPECT_EQ(form.LabelPlace().y, 30);
-    EXPECT_FALSE(form.ButtonEnabled());
-}
-
-TEST_F(UpdateWindowTest, WrongDownloadIsRefusedAndTheProgramStays) {
-    StartServer();
-    const std::string released = ReadWholeFile(bin() / "Quorvel.exe");
-    const HWND main = StartProgram();
-    ASSERT_TRUE(main);
-
-    // A digest that the served file doesn't have, then a file the server doesn't have (its
-    // error page arrives as a "successful" download).
-    struct Case {
-        std::string digest;
-        std::string path;
-        std::wstring message;
-    };
-    const Case cases[] = {
-        {DigestOf(nextBuild_ + "x"), "/Quorvel.exe", L"Update Refused: Digest Mismatch"},
-        {DigestOf(nextBuild_), "/missing/Quorvel.exe", L"Update Refused: Digest Mismatch"},
-        {"not a digest", "/Quorvel.exe", L"Update Refused: No Valid Digest"},
-    };
-    server_->Serve("/Quorvel.exe", nextBuild_);
-    for (const Case& c : cases) {
-        ServeManifest(kNextVersion, c.digest, c.path);
-        const UpdateWindow form = OpenUpdateWindow(main);
-        ASSERT_TRUE(form.window);
-        ASSERT_TRUE(form.Settled());
-        ASSERT_EQ(form.Text(), L"New Version Avaliable");
-        EXPECT_EQ(form.LabelPlace().x, 80);
-        EXPECT_TRUE(form.ButtonEnabled());
-        form.ClickUpdate();
-        EXPECT_TRUE(WaitFor([&] { return form.Text() == c.message; })) << c.path << ": " << form.Text().size();
-        EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), released);
-        EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
-        EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe"));
-        PostMessageW(form.window, WM_CLOSE, 0, 0);
-    }
-    EXPECT_TRUE(processes_.front().Running()) << "the program goes on running";
-}
-
-TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
-    StartServer();
-    ServeManifest(kNextVersion, DigestOf(nextBuild_), "/Quorvel.exe");
-    server_->Serve("/Quorvel.exe", nextBuild_);
-    const HWND main = StartProgram();
-    ASSERT_TRUE(main);
-    const UpdateWindow form = OpenUpdateWindow(main);
-    ASSERT_TRUE(form.window);
     ASSERT_TRUE(form.Settled());
     ASSERT_EQ(form.Text(), L"New Version Avaliable");
+    EXPECT_EQ(form.LabelPlace().x, 80);
+    EXPECT_EQ(form.LabelPlace().y, 30);
     ASSERT_TRUE(form.ButtonEnabled());
+    EXPECT_EQ(server_->Requests(), (std::vector<std::string>{"/update.txt", "/update.txt.minisig"}));
 
+    WriteWholeFile(work() / "update.txt",
+                   std::string(QUORVEL_RELEASE_VERSION) + "\n" + std::string(64, '0') + "\nhttp://127.0.0.1:" +
+                       std::to_string(kPort) + "/evil.exe\n");
     const std::vector<HWND> shown = TopLevelWindowsOfClass(kMainWindowClass);
     const std::set<HWND> mainWindowsBefore(shown.begin(), shown.end());
     form.ClickUpdate();
@@ -244,16 +193,95 @@ TEST_F(UpdateWindowTest, UpdateSwapsInTheNewBuildAndStartsIt) {
     processes_.push_back(ChildProcess::Attach(OwnerProcess(newMain)));
     ASSERT_TRUE(processes_.back().Started());
 
-    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), nextBuild_);
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe") && !fs::exists(work() / "update.txt"); }))
-        << "the new program's load removes the leftovers";
+    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), release_) << "byte for byte the release's";
+    EXPECT_EQ(server_->Requests().back(), "/Quorvel.exe");
+    EXPECT_TRUE(WaitFor([&] {
+        return !fs::exists(bin() / "QuorvelOLD.exe") && !fs::exists(work() / "update.txt") &&
+               !fs::exists(work() / "update.txt.minisig");
+    })) << "the new program's load removes the leftovers";
     EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
 
-    // It is the new build: to it, the manifest names its own version.
+    // It is the release: to it, the manifest names its own version.
     const UpdateWindow again = OpenUpdateWindow(newMain);
     ASSERT_TRUE(again.window);
     ASSERT_TRUE(again.Settled());
     EXPECT_EQ(again.Text(), L"No New Updates Avaliable");
+    EXPECT_FALSE(again.ButtonEnabled());
+    for (const std::string& path : server_->Requests())
+        EXPECT_NE(path, "/evil.exe");
+}
+
+TEST_F(UpdateWindowTest, UnsignedForeignOrChangedManifestIsRefused) {
+    StartServer();
+    const std::string manifest = ReadWholeFile(ReleaseFile("update.txt"));
+    const std::string signature = ReadWholeFile(ReleaseFile("update.txt.minisig"));
+    std::string changed = manifest;
+    changed.replace(changed.find("/Quorvel.exe"), 12, "/Quorvel.exe?");
+    struct Case {
+        std::string manifest;
+        std::string signature;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {manifest, "", L"Failed: Manifest Not Signed"},  // the server's 404 page arrives instead
+        {manifest, ReadWholeFile(ReleaseFile("cases/stranger.minisig")), L"Failed: Signed With an Unknown Key"},
+        {changed, signature, L"Failed: Signature Does Not Match"},
+    };
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    for (const Case& c : cases) {
+        Serve(c.manifest, c.signature);
+        const UpdateWindow form = OpenUpdateWindow(main);
+        ASSERT_TRUE(form.window);
+        ASSERT_TRUE(form.Settled());
+        EXPECT_EQ(form.Text(), c.text);
+        EXPECT_FALSE(form.ButtonEnabled());
+        EXPECT_FALSE(ExecutableRequested());
+        PostMessageW(form.window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), installed_);
+    EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
+    EXPECT_TRUE(processes_.front().Running()) << "the program goes on running";
+}
+
+// A release signed by our key but not newer than the installed program: replayed old manifests
+// offer nothing. Also the leftovers the window's opening removes.
+TEST_F(UpdateWindowTest, EqualOrOlderSignedReleaseIsUpToDate) {
+    StartServer();
+    WriteWholeFile(bin() / "QuorvelOLD.exe", "left from an earlier update");
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(bin() / "QuorvelOLD.exe"); })) << "removed at load";
+    for (const char* name : {"equal", "older"}) {
+        Serve(ReadWholeFile(ReleaseFile(std::string("cases/") + name + ".txt")),
+              ReadWholeFile(ReleaseFile(std::string("cases/") + name + ".txt.minisig")));
+        WriteWholeFile(bin() / "QuorvelOLD.exe", "left again");
+        WriteWholeFile(work() / "update", "stale");
+        const UpdateWindow form = OpenUpdateWindow(main);
+        ASSERT_TRUE(form.window);
+        EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe")) << "removed when the window opens";
+        EXPECT_FALSE(fs::exists(work() / "update"));
+        ASSERT_TRUE(form.Settled());
+        EXPECT_EQ(form.Text(), L"No New Updates Avaliable") << name;
+        EXPECT_EQ(form.LabelPlace().x, 68);
+        EXPECT_EQ(form.LabelPlace().y, 30);
+        EXPECT_FALSE(form.ButtonEnabled());
+        PostMessageW(form.window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_FALSE(ExecutableRequested());
+    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), installed_);
+}
+
+TEST_F(UpdateWindowTest, ServerDownFails) {
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    const UpdateWindow form = OpenUpdateWindow(main);
+    ASSERT_TRUE(form.window);
+    ASSERT_TRUE(form.Settled());
+    EXPECT_EQ(form.Text(), L"Failed");
+    EXPECT_EQ(form.LabelPlace().x, 80);
+    EXPECT_EQ(form.LabelPlace().y, 30);
+    EXPECT_FALSE(form.ButtonEnabled());
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 #include "support/files.h"
-#include "updater/sha256.h"
+#include "updater/crypto.h"
+#include "updater/minisign_signer.h"
 
 namespace updater {
 namespace {
@@ -67,11 +68,19 @@ TEST(ManifestLinesTest, SplitsAtLineFeedsDroppingTheCarriageReturnBeforeThem) {
         EXPECT_EQ(SplitManifestLines(c.text), c.lines) << '"' << c.text << '"';
 }
 
-TEST(VersionTest, AnyOtherFirstLineIsAnotherVersion) {
-    EXPECT_FALSE(IsOtherVersion("v2.0.0", "v2.0.0"));
-    for (const char* tag : {"v2.0.1", "v1.9.9", "V2.0.0", "v2.0.0 ", " v2.0.0", "", "\xEF\xBB\xBFv2.0.0", "v2.0.0\r"}) {
-        EXPECT_TRUE(IsOtherVersion(tag, "v2.0.0")) << '"' << tag << '"';
+TEST(VersionTest, OnlyTagsOfThreeNumbersAreVersions) {
+    EXPECT_EQ(ParseVersionTag("v2.0.1"), (Version{2, 0, 1}));
+    EXPECT_EQ(ParseVersionTag("v10.20.300"), (Version{10, 20, 300}));
+    EXPECT_EQ(ParseVersionTag("v0.0.0"), (Version{0, 0, 0}));
+    EXPECT_EQ(ParseVersionTag("v999999999.0.1"), (Version{999999999, 0, 1}));
+    for (const char* bad : {"", "v", "2.0.1", "V2.0.1", "v2.0", "v2.0.1.0", "v2..1", "v2.0.1 ", " v2.0.1", "v2.0.1\r",
+                            "v-2.0.1", "v+2.0.1", "v2.0.x", "v1000000000.0.0", "\xEF\xBB\xBFv2.0.1", "v2.0.1-next"}) {
+        EXPECT_FALSE(ParseVersionTag(bad)) << '"' << bad << '"';
     }
+    // Compared as numbers, most significant first.
+    EXPECT_LT(*ParseVersionTag("v2.0.9"), *ParseVersionTag("v2.0.10"));
+    EXPECT_LT(*ParseVersionTag("v2.9.9"), *ParseVersionTag("v3.0.0"));
+    EXPECT_LT(*ParseVersionTag("v1.99.0"), *ParseVersionTag("v2.0.0"));
 }
 
 TEST(UrlTest, OnlyHttpAndHttpsAddressesWithAHost) {
@@ -84,64 +93,115 @@ TEST(UrlTest, OnlyHttpAndHttpsAddressesWithAHost) {
     }
 }
 
-TEST_F(UpdaterFilesTest, ReadsTheManifestWithASizeBound) {
-    EXPECT_FALSE(ReadManifestLines("update.txt")) << "no file";
-
+TEST_F(UpdaterFilesTest, ReadsSmallFilesWithASizeBound) {
+    EXPECT_FALSE(ReadSmallFile("update.txt")) << "no file";
     WriteWholeFile("update.txt", "v2.0.0\r\nabc\r\n");
-    EXPECT_EQ(ReadManifestLines("update.txt"), (Lines{"v2.0.0", "abc", ""}));
-
+    EXPECT_EQ(ReadSmallFile("update.txt"), "v2.0.0\r\nabc\r\n");
     WriteWholeFile("update.txt", std::string(kMaxManifestBytes, 'x'));
-    ASSERT_TRUE(ReadManifestLines("update.txt"));
+    EXPECT_TRUE(ReadSmallFile("update.txt"));
     WriteWholeFile("update.txt", std::string(kMaxManifestBytes + 1, 'x'));
-    EXPECT_FALSE(ReadManifestLines("update.txt"));
-    WriteWholeFile("update.txt", "v2.0.1\n" + std::string(3 << 20, 'x'));
-    EXPECT_FALSE(ReadManifestLines("update.txt"));
+    EXPECT_FALSE(ReadSmallFile("update.txt"));
 }
 
-// The version check downloads to update.txt in the working directory; the sim serves `manifest`.
+// The version check downloads to update.txt and update.txt.minisig in the working directory; the
+// sim serves what the test puts at each address.
 class VersionCheckTest : public UpdaterFilesTest {
   protected:
-    void Serve(std::optional<std::string> manifest) {
-        sim::Desktop::Get().SetDownloadHandler([this, manifest](const std::wstring& url, const std::wstring& path) {
-            requested_.push_back(url);
-            if (!manifest)
-                return false;
-            WriteWholeFile(sim::NarrowPath(path), *manifest);
-            return true;
-        });
+    static constexpr wchar_t kUrl[] = L"https://releases.example/update.txt";
+
+    void Serve(std::optional<std::string> manifest, std::optional<std::string> signature) {
+        sim::Desktop::Get().SetDownloadHandler(
+            [this, manifest, signature](const std::wstring& url, const std::wstring& path) {
+                requested_.push_back(url);
+                const std::optional<std::string>& body = url == kUrl ? manifest : signature;
+                if (!body)
+                    return false;
+                WriteWholeFile(sim::NarrowPath(path), *body);
+                return true;
+            });
     }
+    // The manifest, signed by the test's key.
+    void ServeSigned(const std::string& manifest) { Serve(manifest, signer_.Sign(manifest)); }
+    CheckOutcome Check(std::string_view current = "v2.0.1") { return CheckForUpdate(kUrl, current, keys_); }
+
+    updater_test::MinisignSigner signer_;
+    std::vector<PublicKey> keys_{*ParsePublicKey(signer_.PublicKeyLine())};
     std::vector<std::wstring> requested_;
 };
 
-TEST_F(VersionCheckTest, ComparesTheFirstLineAfterAOneSecondPause) {
+TEST_F(VersionCheckTest, OffersOnlyNewerSignedVersionsAfterAOneSecondPause) {
     struct Case {
         std::string manifest;
         CheckResult result;
     };
     const Case cases[] = {
-        {"v2.0.0", CheckResult::kUpToDate},      {"v2.0.0\r\nsomething\r\nhttps://host/x\r\n", CheckResult::kUpToDate},
-        {"v2.0.0\n", CheckResult::kUpToDate},    {"v2.0.1\n", CheckResult::kNewVersion},
-        {"v1.0.0\n", CheckResult::kNewVersion},  {"V2.0.0\n", CheckResult::kNewVersion},
-        {"v2.0.0 \n", CheckResult::kNewVersion}, {"\xEF\xBB\xBFv2.0.0\n", CheckResult::kNewVersion},
-        {"", CheckResult::kNewVersion},          {"<html><body>404 Not Found</body></html>", CheckResult::kNewVersion},
+        {"v2.0.1", CheckResult::kUpToDate},
+        {"v2.0.1\r\nsomething\r\nhttps://host/x\r\n", CheckResult::kUpToDate},
+        {"v2.0.0\n", CheckResult::kUpToDate},  // an old release replayed
+        {"v1.9.99\n", CheckResult::kUpToDate},
+        {"v2.0.2\n", CheckResult::kNewVersion},
+        {"v2.0.10\r\nabc\r\nhttps://host/x\r\n", CheckResult::kNewVersion},
+        {"v3.0.0\n", CheckResult::kNewVersion},
+        {"V2.0.2\n", CheckResult::kNoVersion},
+        {"v2.0.2 \n", CheckResult::kNoVersion},
+        {"\xEF\xBB\xBFv2.0.2\n", CheckResult::kNoVersion},
+        {"", CheckResult::kNoVersion},
     };
     for (const Case& c : cases) {
-        Serve(c.manifest);
+        ServeSigned(c.manifest);
         const std::int64_t before = sim::Desktop::Get().Now();
-        EXPECT_EQ(CheckForUpdate(L"https://releases.example/update.txt", "v2.0.0"), c.result) << c.manifest;
+        const CheckOutcome outcome = Check();
+        EXPECT_EQ(outcome.result, c.result) << c.manifest;
         EXPECT_EQ(sim::Desktop::Get().Now() - before, 1000) << c.manifest;
         EXPECT_EQ(ReadWholeFile("update.txt"), c.manifest);
+        if (c.result == CheckResult::kNewVersion)
+            EXPECT_EQ(outcome.manifest.lines, SplitManifestLines(c.manifest));
+        else
+            EXPECT_TRUE(outcome.manifest.lines.empty()) << "nothing is offered";
     }
-    EXPECT_EQ(requested_.back(), L"https://releases.example/update.txt");
+    EXPECT_EQ(requested_.back(), L"https://releases.example/update.txt.minisig");
+}
+
+TEST_F(VersionCheckTest, UnsignedForeignOrChangedManifestsAreRefusedAtOnce) {
+    const std::string manifest = "v9.0.0\nabc\nhttps://host/x\n";
+    const updater_test::MinisignSigner stranger;
+    struct Case {
+        const char* what;
+        std::optional<std::string> signature;
+        std::string served;
+        CheckResult result;
+    };
+    const Case cases[] = {
+        {"no signature", std::nullopt, manifest, CheckResult::kNotSigned},
+        {"an error page for a signature", "<html>404 Not Found</html>", manifest, CheckResult::kNotSigned},
+        {"another key", stranger.Sign(manifest), manifest, CheckResult::kUnknownKey},
+        {"changed after signing", signer_.Sign(manifest), "v9.0.0\nabc\nhttps://evil/x\n", CheckResult::kBadSignature},
+    };
+    for (const Case& c : cases) {
+        Serve(c.served, c.signature);
+        const CheckOutcome outcome = Check();
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_TRUE(outcome.manifest.lines.empty()) << c.what;
+    }
+    EXPECT_EQ(sim::Desktop::Get().Now(), 0) << "no pause before a refusal";
+    for (const Case& c : cases)
+        EXPECT_NE(DescribeCheckResult(c.result).find("Failed: "), std::string_view::npos);
+
+    // A signature left from an earlier check never stands in for a missing one.
+    ServeSigned(manifest);
+    ASSERT_EQ(Check().result, CheckResult::kNewVersion);
+    Serve(manifest, std::nullopt);
+    EXPECT_EQ(Check().result, CheckResult::kNotSigned);
 }
 
 TEST_F(VersionCheckTest, FailedOrOversizedManifestFailsAtOnce) {
-    Serve(std::nullopt);
-    EXPECT_EQ(CheckForUpdate(L"https://releases.example/update.txt", "v2.0.0"), CheckResult::kFailed);
-    EXPECT_EQ(requested_.size(), 1u);
+    Serve(std::nullopt, std::nullopt);
+    EXPECT_EQ(Check().result, CheckResult::kFailed);
+    EXPECT_EQ(requested_.size(), 1u) << "no signature asked for without a manifest";
 
-    Serve("v2.0.0\n" + std::string(4 << 20, '#'));
-    EXPECT_EQ(CheckForUpdate(L"https://releases.example/update.txt", "v2.0.0"), CheckResult::kFailed);
+    const std::string huge = "v9.0.0\n" + std::string(4 << 20, '#');
+    Serve(huge, signer_.Sign(huge));
+    EXPECT_EQ(Check().result, CheckResult::kFailed);
     EXPECT_EQ(sim::Desktop::Get().Now(), 0) << "no pause before showing a failure";
 }
 
@@ -174,7 +234,9 @@ class SwapTest : public UpdaterFilesTest {
         return "v9.9.9\n" + digestLine + "\n" + urlLine + "\n";
     }
     static std::string GoodManifest() { return Manifest(ToHex(Sha256Of(kNewBytes)), "https://host/dl/Quorvel.exe"); }
-    UpdateResult Run() { return PerformUpdate("update.txt", bin(), operations_); }
+    UpdateResult Run(const std::string& manifest) {
+        return PerformUpdate(VerifiedManifest{SplitManifestLines(manifest)}, bin(), operations_);
+    }
 
     // Nothing swapped: the program untouched, no new or old executable left.
     void ExpectUntouched() {
@@ -193,23 +255,20 @@ class SwapTest : public UpdaterFilesTest {
 };
 
 TEST_F(SwapTest, VerifiedDownloadIsSwappedInBesideTheProgram) {
-    WriteWholeFile("update.txt", GoodManifest());
-    EXPECT_EQ(Run(), UpdateResult::kDone);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDone);
     EXPECT_EQ(downloads_, std::vector<std::wstring>{L"https://host/dl/Quorvel.exe"});
     EXPECT_EQ(renames_, (std::vector<std::string>{"Quorvel.exe>QuorvelOLD.exe", "QuorvelNEW.exe>Quorvel.exe"}));
     EXPECT_EQ(ReadWholeFile(bin() / kProgramFile), kNewBytes);
     EXPECT_EQ(ReadWholeFile(bin() / kOldProgramFile), kOldBytes);
     EXPECT_FALSE(fs::exists(bin() / kNewProgramFile));
     EXPECT_FALSE(fs::exists(kProgramFile)) << "nothing lands in the working directory";
-    EXPECT_TRUE(fs::exists("update.txt"));
 }
 
 TEST_F(SwapTest, CarriageReturnsAndUpperCaseDigestAreAccepted) {
     std::string digest = ToHex(Sha256Of(kNewBytes));
     for (char& c : digest)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    WriteWholeFile("update.txt", "v9.9.9\r\n" + digest + "\r\nhttp://127.0.0.1:8000/Quorvel.exe\r\n");
-    EXPECT_EQ(Run(), UpdateResult::kDone);
+    EXPECT_EQ(Run("v9.9.9\r\n" + digest + "\r\nhttp://127.0.0.1:8000/Quorvel.exe\r\n"), UpdateResult::kDone);
     EXPECT_EQ(downloads_, std::vector<std::wstring>{L"http://127.0.0.1:8000/Quorvel.exe"});
 }
 
@@ -230,65 +289,55 @@ TEST_F(SwapTest, BadManifestIsRefusedBeforeAnyDownload) {
         {"v9.9.9\n" + digest + "\n", UpdateResult::kNoAddress},
         {Manifest(digest, "ftp://host/Quorvel.exe"), UpdateResult::kNoAddress},
         {Manifest(digest, "Quorvel.exe"), UpdateResult::kNoAddress},
-        {"v9.9.9\n" + std::string(kMaxManifestBytes, '0'), UpdateResult::kUnreadableManifest},
     };
-    for (const Case& c : cases) {
-        WriteWholeFile("update.txt", c.manifest);
-        EXPECT_EQ(Run(), c.result) << c.manifest;
-    }
-    fs::remove("update.txt");
-    EXPECT_EQ(Run(), UpdateResult::kUnreadableManifest);
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.manifest), c.result) << c.manifest;
     EXPECT_TRUE(downloads_.empty());
     EXPECT_TRUE(renames_.empty());
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, FailedOrWrongDownloadIsRefusedAndRemoved) {
-    WriteWholeFile("update.txt", GoodManifest());
     downloadSucceeds_ = false;
-    EXPECT_EQ(Run(), UpdateResult::kDownloadFailed);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDownloadFailed);
 
     // An HTTP error page saved as if it were the file.
     downloadSucceeds_ = true;
     served_ = "<html><head><title>404 Not Found</title></head></html>";
-    EXPECT_EQ(Run(), UpdateResult::kDigestMismatch);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDigestMismatch);
 
     served_ = std::string(kNewBytes) + "x";
-    EXPECT_EQ(Run(), UpdateResult::kDigestMismatch);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDigestMismatch);
     EXPECT_TRUE(renames_.empty());
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, StaleNewFileIsNotTakenForTheDownload) {
-    WriteWholeFile("update.txt", GoodManifest());
     WriteWholeFile(bin() / kNewProgramFile, kNewBytes);  // left by an earlier attempt
     downloadSucceeds_ = false;
-    EXPECT_EQ(Run(), UpdateResult::kDownloadFailed);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDownloadFailed);
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, ProgramThatCannotBeMovedAsideStaysInPlace) {
-    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 1;
-    EXPECT_EQ(Run(), UpdateResult::kMoveAsideFailed);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kMoveAsideFailed);
     EXPECT_EQ(renames_.size(), 1u);
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, NewFileThatCannotTakeTheNameBringsTheOldOneBack) {
-    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 2;
-    EXPECT_EQ(Run(), UpdateResult::kPutInPlaceFailed);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kPutInPlaceFailed);
     EXPECT_EQ(renames_, (std::vector<std::string>{"Quorvel.exe>QuorvelOLD.exe", "QuorvelNEW.exe>Quorvel.exe",
                                                   "QuorvelOLD.exe>Quorvel.exe"}));
     ExpectUntouched();
 }
 
 TEST_F(SwapTest, FailedRestoreIsReportedAsSuch) {
-    WriteWholeFile("update.txt", GoodManifest());
     failingRename_ = 2;
     failRestoreToo_ = true;
-    EXPECT_EQ(Run(), UpdateResult::kRestoreFailed);
+    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kRestoreFailed);
     EXPECT_EQ(ReadWholeFile(bin() / kOldProgramFile), kOldBytes);
     EXPECT_NE(DescribeUpdateResult(UpdateResult::kRestoreFailed),
               DescribeUpdateResult(UpdateResult::kPutInPlaceFailed));
@@ -296,7 +345,7 @@ TEST_F(SwapTest, FailedRestoreIsReportedAsSuch) {
 
 TEST_F(UpdaterFilesTest, LeftoversAreRemovedFromTheirOwnPlaces) {
     const auto plant = [&] {
-        for (const fs::path& p : {fs::path("update.txt"), fs::path("update"), bin() / kOldProgramFile,
+        for (const fs::path& p : {fs::path("update.txt"), fs::path("update.txt.minisig"), fs::path("update"), bin() / kOldProgramFile,
                                   bin() / kProgramFile, fs::path(kOldProgramFile)}) {
             WriteWholeFile(p, "x");
         }
@@ -304,6 +353,7 @@ TEST_F(UpdaterFilesTest, LeftoversAreRemovedFromTheirOwnPlaces) {
     plant();
     RemoveLeftoversAtStart(bin());
     EXPECT_FALSE(fs::exists("update.txt"));
+    EXPECT_FALSE(fs::exists("update.txt.minisig"));
     EXPECT_FALSE(fs::exists(bin() / kOldProgramFile));
     EXPECT_TRUE(fs::exists("update"));
     EXPECT_TRUE(fs::exists(bin() / kProgramFile));

@@ -1,6 +1,7 @@
 // The platform seam on the real Windows API.
 #include <windows.h>
 #include <urlmon.h>
+#include <wininet.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -99,6 +100,10 @@ std::int64_t Clock() {
 }
 
 bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path) {
+    // The download service answers from its cache when it holds the address: a release
+    // published since would go unseen. Forgetting the entry first makes every fetch a fresh one
+    // (it fails harmlessly when there is none).
+    DeleteUrlCacheEntryW(url.c_str());
     return URLDownloadToFileW(nullptr, url.c_str(), path.c_str(), 0, nullptr) == S_OK;
 }
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Makes a release of Quorvel, ready to upload.
+#
+#   QUORVEL_SIGNING_KEY=/offline/quorvel.key scripts/release.sh OUT_DIR BASE_URL
+#
+# Builds Quorvel.exe and pond.exe in release mode from a clean tree (the committed sources, in a
+# fresh build folder) and writes into OUT_DIR what is uploaded under BASE_URL:
+#   Quorvel-<version>-win64.zip   Quorvel.exe, pond.exe, README.md, LICENSE, THIRD-PARTY-NOTICES.txt
+#   Quorvel.exe                   the same executable as in the zip; the manifest points at it
+#   update.txt                    the tag, the SHA-256 of Quorvel.exe, BASE_URL/Quorvel.exe
+#   update.txt.minisig            minisign's signature of update.txt, with QUORVEL_SIGNING_KEY
+#
+# QUORVEL_SIGNING_KEY names the minisign secret key file (made with `minisign -G`; with -W it signs
+# without a password, otherwise minisign asks for it). The key must be one of the keys built into
+# the program, or the released program could not check its own next update: the script refuses
+# to publish otherwise.
+# Optional: QUORVEL_MANIFEST_URL (the address the released program checks for updates) and
+# QUORVEL_UPDATE_KEYS (the public keys built into it, separated by commas); both default to the
+# project's own.
+set -euo pipefail
+
+fail() {
+    echo "release: $*" >&2
+    exit 2
+}
+
+[ $# -eq 2 ] || fail "usage: QUORVEL_SIGNING_KEY=<secret key file> scripts/release.sh OUT_DIR BASE_URL"
+[ -n "${QUORVEL_SIGNING_KEY:-}" ] ||
+    fail "QUORVEL_SIGNING_KEY is not set: name the minisign secret key file that signs the manifest (see README, Publishing a release). Nothing was built."
+[ -f "$QUORVEL_SIGNING_KEY" ] || fail "QUORVEL_SIGNING_KEY names no file: $QUORVEL_SIGNING_KEY. Nothing was built."
+out=$1
+base=${2%/}
+case "$base" in
+    http://?* | https://?*) ;;
+    *) fail "BASE_URL must be an http:// or https:// address, not '$2'" ;;
+esac
+case "$base" in
+    *[[:space:]]*) fail "BASE_URL must not contain blanks" ;;
+esac
+signing_key=$(cd "$(dirname "$QUORVEL_SIGNING_KEY")" && pwd)/$(basename "$QUORVEL_SIGNING_KEY")
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src"
+
+# A clean tree: what is committed, never what happens to lie in this work tree or its build folders.
+if git -C "$root" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+        echo "release: note: uncommitted changes are not in the release; it is built from $(git -C "$root" rev-parse --short HEAD)"
+    fi
+    git -C "$root" archive HEAD | tar -x -C "$work/src"
+else
+    tar -C "$root" --exclude=./build --exclude=./.git -c . | tar -x -C "$work/src"
+fi
+
+options=(-DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF
+    -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64-x86_64.cmake")
+[ -n "${QUORVEL_MANIFEST_URL:-}" ] && options+=(-DQUORVEL_MANIFEST_URL="$QUORVEL_MANIFEST_URL")
+[ -n "${QUORVEL_UPDATE_KEYS:-}" ] && options+=(-DQUORVEL_UPDATE_KEYS="$QUORVEL_UPDATE_KEYS")
+echo "release: building in $work/build"
+cmake -S "$work/src" -B "$work/build" -G "Unix Makefiles" "${options[@]}" >"$work/configure.log" 2>&1 ||
+    { tail -30 "$work/configure.log"; fail "configuration failed"; }
+cmake --build "$work/build" --target Quorvel pond -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
+    { tail -30 "$work/build.log"; fail "build failed"; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
+keys=$(sed -n 's/^QUORVEL_UPDATE_KEYS:STRING=//p' "$work/build/CMakeCache.txt")
+[ -n "$version" ] || fail "no version in the build"
+name="Quorvel-$version-win64"
+
+stage="$work/stage/$name"
+mkdir -p "$stage"
+cp "$work/build/src/app/Quorvel.exe" "$work/build/src/pond/pond.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/Quorvel.exe" "$stage/pond.exe"
+cp "$work/src/README.md" "$work/src/LICENSE" "$stage/"
+"$work/src/scripts/third-party-notices.sh" >"$stage/THIRD-PARTY-NOTICES.txt"
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -f "$out/$name.zip" "$out/Quorvel.exe" "$out/update.txt" "$out/update.txt.minisig"
+# Every file dated at the commit, so that the same sources give the same zip.
+stamp=$(git -C "$root" log -1 --format=%cI 2>/dev/null || date -u +%Y-%m-%dT%H:%M:%SZ)
+find "$work/stage" -exec touch -d "$stamp" {} +
+(cd "$work/stage" && zip -q -X -r "$out/$name.zip" "$name")
+cp "$stage/Quorvel.exe" "$out/Quorvel.exe"
+
+digest=$(sha256sum "$out/Quorvel.exe" | cut -d' ' -f1)
+printf 'v%s\n%s\n%s/Quorvel.exe\n' "$version" "$digest" "$base" >"$out/update.txt"
+minisign -S -s "$signing_key" -m "$out/update.txt" -t "Quorvel v$version update manifest" >/dev/null ||
+    fail "signing failed"
+
+# The program will accept this only if one of its built-in keys verifies it.
+verified=""
+IFS=',' read -r -a key_list <<<"$keys"
+for key in "${key_list[@]}"; do
+    key=$(echo "$key" | tr -d '[:space:]')
+    if minisign -V -q -P "$key" -m "$out/update.txt" >/dev/null 2>&1; then
+        verified=$key
+    fi
+done
+if [ -z "$verified" ]; then
+    rm -f "$out/update.txt" "$out/update.txt.minisig"
+    fail "the signing key is none of the keys built into the program ($keys); the manifest was removed"
+fi
+echo "release: v$version in $out (signed; verified with $verified)"
+ls -l "$out"

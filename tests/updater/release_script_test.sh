@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Makes a release with scripts/release.sh for the update tests and checks what it wrote; then
+# signs the further manifests the tests serve (cases/). Run by CTest before the update window's
+# tests, which install this release under Wine.
+#
+#   release_script_test.sh OUT_DIR BASE_URL KEYS_DIR INSTALLED_VERSION
+# KEYS_DIR holds the tests' own minisign key pairs, release.{key,pub} and stranger.{key,pub}.
+set -euo pipefail
+out=$1 base=$2 keys=$3 installed=$4
+root=$(cd "$(dirname "$0")/../.." && pwd)
+public=$(sed -n 2p "$keys/release.pub")
+
+fail() {
+    echo "release script test: $*" >&2
+    exit 1
+}
+
+# Without a signing key the script stops at once, before building.
+if env -u QUORVEL_SIGNING_KEY "$root/scripts/release.sh" "$out.unused" "$base" >"$out.nokey.log" 2>&1; then
+    fail "it ran without QUORVEL_SIGNING_KEY"
+fi
+grep -q "QUORVEL_SIGNING_KEY is not set" "$out.nokey.log" || fail "no clear message without a key: $(cat "$out.nokey.log")"
+[ ! -e "$out.unused" ] || fail "it wrote something without a key"
+rm -f "$out.nokey.log"
+
+rm -rf "$out"
+QUORVEL_SIGNING_KEY="$keys/release.key" QUORVEL_UPDATE_KEYS="$public" QUORVEL_MANIFEST_URL="$base/update.txt" \
+    "$root/scripts/release.sh" "$out" "$base"
+
+version=$(sed -n 1p "$out/update.txt")
+zip="$out/Quorvel-${version#v}-win64.zip"
+[ -f "$zip" ] || fail "no $zip"
+listing=$(unzip -Z1 "$zip")
+for file in Quorvel.exe pond.exe README.md LICENSE THIRD-PARTY-NOTICES.txt; do
+    grep -qx "Quorvel-${version#v}-win64/$file" <<<"$listing" || fail "$file is missing from the zip"
+done
+unzip -p "$zip" "Quorvel-${version#v}-win64/Quorvel.exe" | cmp - "$out/Quorvel.exe" || fail "the zip's Quorvel.exe differs"
+[ "$(sed -n 2p "$out/update.txt")" = "$(sha256sum "$out/Quorvel.exe" | cut -d' ' -f1)" ] || fail "wrong digest"
+[ "$(sed -n 3p "$out/update.txt")" = "$base/Quorvel.exe" ] || fail "wrong address"
+minisign -V -p "$keys/release.pub" -m "$out/update.txt" || fail "minisign -V refuses the manifest"
+unzip -p "$zip" "Quorvel-${version#v}-win64/THIRD-PARTY-NOTICES.txt" | grep -q "Libgcrypt" || fail "no notices"
+
+# A key that is not built in is refused: the released program could never verify it.
+if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" \
+    "$out.stranger" "$base" >"$out.stranger.log" 2>&1; then
+    fail "it published with a key the program does not know"
+fi
+[ ! -e "$out.stranger/update.txt" ] || fail "a manifest signed by an unknown key was left"
+rm -rf "$out.stranger" "$out.stranger.log"
+
+# The further manifests the update tests serve.
+mkdir -p "$out/cases"
+cp "$out/update.txt" "$out/cases/stranger.txt"
+minisign -S -s "$keys/stranger.key" -m "$out/cases/stranger.txt" -x "$out/cases/stranger.minisig" >/dev/null
+for case in equal:$installed older:v0.9.9; do
+    file="$out/cases/${case%%:*}.txt"
+    printf '%s\n%s\n%s\n' "${case#*:}" "$(sed -n 2p "$out/update.txt")" "$base/Quorvel.exe" >"$file"
+    minisign -S -s "$keys/release.key" -m "$file" >/dev/null
+done
+echo "release script test: passed"
