@@ -8,7 +8,7 @@
 # 3. native under AddressSanitizer + UndefinedBehaviorSanitizer: the same tests
 # 4. Windows: cross-builds every program and test, runs the tests under Wine on a private
 #    Xvfb display (scripts/wine-bed.sh)
-# 5. fuzzes the BMP reader for a bounded time
+# 5. fuzzes the BMP reader and the update manifest's readers for a bounded time
 # Exit status is non-zero when anything failed.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,6 +70,16 @@ if [ -x "$root/scripts/fuzz-bmp.sh" ]; then
         steps+=("fuzz (see $logs/fuzz.log)=fail")
     fi
     tail -3 "$logs/fuzz.log"
+fi
+
+if [ -x "$root/scripts/fuzz-manifest.sh" ]; then
+    stage "update manifest fuzzing"
+    if "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1; then
+        steps+=("manifest fuzz replay=pass" "manifest fuzz run=pass")
+    else
+        steps+=("manifest fuzz (see $logs/fuzz-manifest.log)=fail")
+    fi
+    tail -3 "$logs/fuzz-manifest.log"
 fi
 
 stage "summary"

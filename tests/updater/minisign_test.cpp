@@ -141,6 +141,8 @@ TEST(MinisignTest, MalformedSignatureFilesAreNotSignatures) {
     const std::string good = signer.Sign(kManifest);
     const std::string line1 = LineOf(good, 1);
     const std::string bytes = *DecodeBase64(line1);
+    std::string notBase64 = line1;
+    notBase64[0] = '!';
     const std::string cases[] = {
         "",
         "<html><body>404 Not Found</body></html>",
@@ -151,7 +153,7 @@ TEST(MinisignTest, MalformedSignatureFilesAreNotSignatures) {
         WithLine(good, 2, "trusted: x"),                         // no trusted comment
         WithLine(good, 1, line1.substr(0, line1.size() - 4)),   // truncated base64
         WithLine(good, 1, line1 + "AAAA"),                       // too long
-        WithLine(good, 1, "!" + line1.substr(1)),                // not base64
+        WithLine(good, 1, notBase64),                            // not base64
         WithLine(good, 1, EncodeBase64("Xd" + bytes.substr(2))), // unknown algorithm
         WithLine(good, 3, LineOf(good, 3).substr(4)),            // short global signature
         WithLine(good, 3, ""),
