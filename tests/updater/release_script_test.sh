@@ -38,7 +38,8 @@ unzip -p "$zip" "Quorvel-${version#v}-win64/Quorvel.exe" | cmp - "$out/Quorvel.e
 [ "$(sed -n 2p "$out/update.txt")" = "$(sha256sum "$out/Quorvel.exe" | cut -d' ' -f1)" ] || fail "wrong digest"
 [ "$(sed -n 3p "$out/update.txt")" = "$base/Quorvel.exe" ] || fail "wrong address"
 minisign -V -p "$keys/release.pub" -m "$out/update.txt" || fail "minisign -V refuses the manifest"
-unzip -p "$zip" "Quorvel-${version#v}-win64/THIRD-PARTY-NOTICES.txt" | grep -q "Libgcrypt" || fail "no notices"
+notices=$(unzip -p "$zip" "Quorvel-${version#v}-win64/THIRD-PARTY-NOTICES.txt")
+grep -q "Libgcrypt" <<<"$notices" || fail "no notices"
 
 # A key that is not built in is refused: the released program could never verify it.
 if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" \
