@@ -4,12 +4,18 @@
 #include <commctrl.h>
 
 #include "app/main_window_win.h"
+#include "input/input.h"
 #include "platform/win32/process_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // The program runs elevated: libraries loaded on demand come from System32 only, never from
     // the working directory or the PATH.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    // Closing the window, Exit, Restart and an update's restart may come in the middle of a
+    // catch: whatever the session holds down is let go first, so no key or button stays down
+    // for the whole desktop.
+    win::RunBeforeExit(ReleaseHeldInput);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);

@@ -4,6 +4,7 @@
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
 #include "platform/platform.h"
+#include "platform/win32/text_win.h"
 #include "platform/win32/win_handles.h"
 
 namespace app {
@@ -78,8 +79,13 @@ void MainWindow::TakeScreenshot() {
     if (!game)
         return;
     platform::Sleep(kSettleMs);
-    capture::CaptureFrame(game);
-    AppendLogText(L"Screenshot Taken!\n");
+    const platform::CaptureResult captured = capture::CaptureFrame(game);
+    if (captured.written) {
+        AppendLogText(L"Screenshot Taken!\n");
+    } else {
+        AppendLogText(L"Screenshot Failed! Could not write " + std::wstring(capture::kFrameFileWide) + L": " +
+                      win::Utf8ToWide(captured.error) + L"\n");
+    }
 }
 
 // --- Scan-area overlay --------------------------------------------------------------------------

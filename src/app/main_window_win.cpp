@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/win32/text_win.h"
 #include "ui/invoke_win.h"
 #include "updater/update_window_win.h"
 
@@ -479,8 +480,8 @@ bool MainWindow::AutolootChecked() {
 }
 
 void MainWindow::AppendLog(const std::string& text) {
-    // The session's lines are plain ASCII.
-    const std::wstring wide(text.begin(), text.end());
+    // The session's lines are UTF-8 (a system message may name a file problem in the user's language).
+    const std::wstring wide = win::Utf8ToWide(text);
     Invoke([&] { AppendLogText(wide); });
 }
 

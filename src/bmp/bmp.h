@@ -169,6 +169,11 @@ inline bool BMP::SetPixel(int i, int j, RGBApixel NewPixel) {
     return true;
 }
 
+// Whether the last ReadFromFile on the calling thread gave the whole image: it returned true and
+// the file held every row of pixel data. A file that ends early still reads (its missing rows
+// white, with the short-data message); this tells such a read from a whole one.
+bool BMPlastReadWasWhole();
+
 // Diagnostics switch, process-wide, on at start.
 void SetBMPwarningsOff();
 void SetBMPwarningsOn();

@@ -23,6 +23,13 @@ using bmp_internal::Warning;
 
 namespace {
 
+// Whether the last read on this thread gave the whole image (see BMPlastReadWasWhole).
+thread_local bool t_lastReadWhole = false;
+
+}  // namespace
+
+namespace {
+
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
@@ -180,7 +187,12 @@ void BMP::ResetAfterFailedRead() {
     SetBitDepth(1);
 }
 
+bool BMPlastReadWasWhole() {
+    return t_lastReadWhole;
+}
+
 bool BMP::ReadFromFile(const char* FileName) {
+    t_lastReadWhole = false;
     const std::string name = FileName ? FileName : "";
     FilePtr file(FileName ? std::fopen(FileName, "rb") : nullptr);
     if (!file) {
@@ -295,7 +307,7 @@ Masks16 ReadUpToPixelData(std::FILE* fp,
 }
 
 // Reads the pixel rows, bottom row first as files store them, a block of rows at a time. Rows the file
-// does not hold (those nearest the top) are made white.
+// does not hold (those nearest the top) are made white, and the read counts as not whole.
 void ReadPixelRows(std::FILE* fp, int depth, GridView grid, const RGBApixel* table, const Masks16& masks) {
     const std::size_t rowBytes = PaddedRowBytes(depth, grid.width);
     const int blockRows = RowsPerBlock(rowBytes, grid.height);
@@ -313,6 +325,7 @@ void ReadPixelRows(std::FILE* fp, int depth, GridView grid, const RGBApixel* tab
                 Error({"Could not read proper amount of data."});
             }
             firstUnreadRow = bottomRow - completeRows;
+            t_lastReadWhole = false;
             break;
         }
         bottomRow -= rows;
@@ -377,6 +390,7 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
     }
 
     const Masks16 masks = ReadUpToPixelData(fp, name, bmfh, bmih, TellNumberOfColors(), Colors);
+    t_lastReadWhole = true;
     ReadPixelRows(fp, depth, GridView{Pixels.data(), Width, Height}, Colors.data(), masks);
     return true;
 }

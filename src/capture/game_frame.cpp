@@ -2,8 +2,8 @@
 
 namespace capture {
 
-void CaptureFrame(platform::WindowHandle window) {
-    platform::CaptureWindowToBmp(window, kFrameFileWide);
+platform::CaptureResult CaptureFrame(platform::WindowHandle window) {
+    return platform::CaptureWindowToBmp(window, kFrameFileWide);
 }
 
 }  // namespace capture

@@ -10,8 +10,8 @@ namespace capture {
 inline constexpr char kFrameFile[] = "gameImage.bmp";
 inline constexpr wchar_t kFrameFileWide[] = L"gameImage.bmp";
 
-// Captures the window's outer rectangle into "gameImage.bmp" and onto the clipboard.
-// Reports nothing: a failed capture shows only in the pixels that the caller then reads.
-void CaptureFrame(platform::WindowHandle window);
+// Captures the window's outer rectangle into "gameImage.bmp" and onto the clipboard. The result
+// says whether the file now holds this frame; when not, it holds no frame the caller may use.
+platform::CaptureResult CaptureFrame(platform::WindowHandle window);
 
 }  // namespace capture

@@ -5,6 +5,7 @@
 
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
+#include "fishing/frame_files.h"
 #include "fishing/search.h"
 #include "input/input.h"
 
@@ -28,7 +29,9 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
     // Where the last pass found the pointer, in window coordinates; they ride along in the click.
     int pointerX = 0, pointerY = 0;
     const std::int64_t start = platform::Clock();
-    bool splash = MaskedFrameHasSplash(mode);
+    // Only a masked frame that a pass of this watch wrote is searched: one that a failed removal
+    // left from an earlier watch may hold that watch's splash.
+    bool splash = false;
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
@@ -38,9 +41,9 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
         const platform::Rect window = platform::GetWindowRect(hwnd);
         pointerX = pointer.x - window.left;
         pointerY = pointer.y - window.top;
-        CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, pointerX - kSplashReach, pointerY - kSplashReach,
-                           pointerY + kSplashReach);
-        splash = MaskedFrameHasSplash(mode);
+        splash = CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, pointerX - kSplashReach,
+                                    pointerY - kSplashReach, pointerY + kSplashReach) &&
+                 MaskedFrameHasSplash(mode);
     }
     platform::Sleep(kCatchDelayMs);
     if (autoloot) {
@@ -80,21 +83,19 @@ bool HasSplashPixel(const BMP& image, SplashMode mode) {
     return false;
 }
 
-void CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
-    capture::CaptureFrame(hwnd);
-    image.ReadFromFile(capture::kFrameFile);
+bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
+    if (!CaptureAndReadFrame(hwnd, image))
+        return false;
     MaskOutsideSquare(image, right, left, top, bottom);
-    image.WriteToFile(kMaskedFrameFile);
+    return WriteWholeFrame(image, kMaskedFrameFile);
 }
 
 bool MaskedFrameHasSplash(SplashMode mode) {
-    if (std::FILE* probe = std::fopen(kMaskedFrameFile, "rb")) {
-        std::fclose(probe);
-    } else {
-        return false;
-    }
+    // White is what a failed or short read leaves where data is missing: such a frame shows no
+    // splash, whatever its pixels.
     BMP image;
-    image.ReadFromFile(kMaskedFrameFile);
+    if (!ReadWholeFrame(image, kMaskedFrameFile))
+        return false;
     return HasSplashPixel(image, mode);
 }
 

@@ -22,11 +22,12 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode);
 
 // Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
-// left..right and rows top..bottom, and writes the result as the masked frame file.
-void CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
+// left..right and rows top..bottom, and writes the result as the masked frame file. True only
+// when the frame was written and read back whole and the masked frame was written whole.
+bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
 
 // True when the masked frame file holds a splash pixel of `mode` in columns 0..1022, rows 0..766.
-// False when the file cannot be opened.
+// False when the file cannot be read whole.
 bool MaskedFrameHasSplash(SplashMode mode);
 
 // The steps of the two above: blackens every existing pixel of columns 0..1022 and rows 0..766

@@ -2,6 +2,7 @@
 
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
+#include "fishing/frame_files.h"
 
 namespace fishing {
 namespace {
@@ -23,8 +24,10 @@ platform::Point JitteredScreenPoint(platform::WindowHandle hwnd, int x, int y) {
 }  // namespace
 
 bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
-    capture::CaptureFrame(hwnd);
-    image.ReadFromFile(capture::kFrameFile);
+    // A frame that was not written, or not read back whole, shows nothing: never the last one's
+    // pixels, never the white a failed read leaves.
+    if (!CaptureAndReadFrame(hwnd, image))
+        return false;
     const RGBApixel pixel = image.GetPixel(indicator.position.x, indicator.position.y);
     const BobberColor& bobber = indicator.color;
     return pixel.Red == bobber.red && pixel.Green == bobber.green && pixel.Blue == bobber.blue;

@@ -7,6 +7,7 @@
 #include "bmp/bmp.h"
 #include "fishing/bite.h"
 #include "fishing/contract.h"
+#include "fishing/frame_files.h"
 #include "fishing/numbers.h"
 #include "fishing/search.h"
 #include "input/input.h"
@@ -22,6 +23,25 @@ std::string ElapsedPrefix(std::int64_t sessionStart) {
     const auto wholeMinutes = static_cast<std::int64_t>(minutes) % 60;
     const auto wholeSeconds = static_cast<std::int64_t>(seconds) % 60;
     return std::to_string(hours) + ":" + std::to_string(wholeMinutes) + ":" + std::to_string(wholeSeconds) + ": ";
+}
+
+// One line, once per session, for the first frame file that could not be written or read.
+void LogFrameProblem(SessionHost& host, std::int64_t sessionStart, bool& logged) {
+    const std::optional<std::string> problem = TakeFrameProblem();
+    if (!problem || logged)
+        return;
+    logged = true;
+    host.AppendLog(ElapsedPrefix(sessionStart) + *problem + kFrameProblemAdvice);
+}
+
+// One line when keys or clicks of this cycle were held back, naming the first reason seen.
+void LogHeldBackInput(SessionHost& host, std::int64_t sessionStart, const HeldBackInput& before) {
+    const HeldBackInput now = HeldBackInputSoFar();
+    if (now.notInFront != before.notInFront) {
+        host.AppendLog(ElapsedPrefix(sessionStart) + kNotInFrontLine);
+    } else if (now.refused != before.refused) {
+        host.AppendLog(ElapsedPrefix(sessionStart) + kInputRefusedLine);
+    }
 }
 
 int DrawCycleToJump() {
@@ -45,17 +65,21 @@ void RunCycles(SessionHost& host) {
     const platform::Point indicatorPosition{*indicatorX, *indicatorY};
 
     const std::int64_t sessionStart = platform::Clock();
+    TakeFrameProblem();  // one from before this session (the screenshot command) is not its own
+    bool frameProblemLogged = false;
     std::int32_t cycle = 0;
     std::int32_t cycleToJump = DrawCycleToJump();
     const std::int32_t waitSeconds = ParseInt32OrZero(host.WaitTimeText());
     const bool autoloot = host.AutolootChecked();
 
     while (!host.CancellationPending()) {
+        const HeldBackInput heldBackBefore = HeldBackInputSoFar();
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
                        ", Cycle to Jump: " + std::to_string(cycleToJump) + "\n");
         if (cycle >= cycleToJump) {
             PressKey(kJumpKey, 1, hwnd);
+            LogHeldBackInput(host, sessionStart, heldBackBefore);
             cycle = 0;
             cycleToJump = DrawCycleToJump();
             platform::Sleep(static_cast<std::uint32_t>(platform::Rand() % 800 + 900));
@@ -68,6 +92,8 @@ void RunCycles(SessionHost& host) {
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
         WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode());
+        LogHeldBackInput(host, sessionStart, heldBackBefore);
+        LogFrameProblem(host, sessionStart, frameProblemLogged);
         platform::Sleep(kAfterCycleDelayMs);
     }
 }
@@ -81,6 +107,8 @@ void RunSession(SessionHost& host) {
         RunCycles(host);
     } catch (...) {
     }
+    // Nothing the session pressed stays down, however it ended.
+    ReleaseHeldInput();
     host.ShowNotRunning();
     host.EnableScreenshotButton();
     host.EnableStartButton();

@@ -10,6 +10,17 @@
 
 namespace fishing {
 
+// The log lines of a cycle whose keys or clicks were held back.
+inline constexpr char kNotInFrontLine[] =
+    "The game window was not in front: keys and clicks were held back. Click into the game to go on.\n";
+inline constexpr char kInputRefusedLine[] =
+    "Windows refused the keys and clicks (an elevation prompt or the lock screen?): they were held back.\n";
+
+// Ends the line that names a frame file that could not be written or read.
+inline constexpr char kFrameProblemAdvice[] =
+    ". Frames that cannot be written or read count as showing nothing: close what holds the file, or free disk "
+    "space.\n";
+
 class SessionHost {
   public:
     virtual ~SessionHost() = default;

@@ -1,12 +1,30 @@
 // Keys, mouse buttons, pointer moves, text entry and the login sequence, as the game receives
 // them. Every operation brings the game window to the foreground, waits a random pause and
 // blocks the caller until its last event has been sent and its last pause has passed.
+//
+// Keys and buttons go only into the game: a press goes out only while the game window is in
+// front (Windows may refuse to bring it forward while the player works in another program), and
+// is otherwise held back, with its release. A release whose press went out is always sent, so
+// nothing stays down. Pointer moves go out regardless. The timing and the random draws are the
+// same whether or not input was held back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
+
+// Presses and clicks held back so far in this process, by reason (they only grow).
+struct HeldBackInput {
+    std::uint64_t notInFront = 0;  // the game window was not the foreground window
+    std::uint64_t refused = 0;     // the system did not insert the event
+    friend bool operator==(const HeldBackInput&, const HeldBackInput&) = default;
+};
+HeldBackInput HeldBackInputSoFar();
+
+// Releases every key and mouse button that this program pressed and has not released yet; safe
+// from any thread, and at any moment of another thread's key press or click.
+void ReleaseHeldInput();
 
 // Click modes: the button action that follows a pointer move.
 enum class ClickMode { None, Left, Right, Double, LeftDown, LeftUp };

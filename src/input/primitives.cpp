@@ -3,7 +3,67 @@
 // part of the behaviour, since the whole process shares one never-seeded generator.
 #include "input/input.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
+
 namespace {
+
+// What this program holds down, by virtual-key code (the mouse buttons have theirs). Sending a
+// press or release and recording it happen under one lock, so a release of everything from
+// another thread never comes between a press and its record.
+std::recursive_mutex g_inputMutex;
+std::array<bool, 256> g_pressed{};
+std::atomic<std::uint64_t> g_heldBackNotInFront{0};
+std::atomic<std::uint64_t> g_heldBackRefused{0};
+
+constexpr std::uint16_t kLeftButtonKey = 0x01;
+constexpr std::uint16_t kRightButtonKey = 0x02;
+
+using platform::MouseButtonAction;
+
+// A press goes out only into the game; true when it did.
+bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
+    std::lock_guard lock(g_inputMutex);
+    if (!platform::IsInFront(hwnd)) {
+        ++g_heldBackNotInFront;
+        return false;
+    }
+    if (!send()) {
+        ++g_heldBackRefused;
+        return false;
+    }
+    g_pressed[key & 0xFF] = true;
+    return true;
+}
+
+// A release goes out whenever its press did, wherever the keyboard is now.
+void Release(std::uint16_t key, const auto& send) {
+    std::lock_guard lock(g_inputMutex);
+    if (!g_pressed[key & 0xFF])
+        return;
+    if (send())
+        g_pressed[key & 0xFF] = false;
+}
+
+bool KeyDown(std::uint16_t key, platform::WindowHandle hwnd) {
+    return Press(hwnd, key, [key] { return platform::SendKeyEvent(key, false); });
+}
+
+void KeyUp(std::uint16_t key) {
+    Release(key, [key] { return platform::SendKeyEvent(key, true); });
+}
+
+bool ButtonDown(bool right, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
+    const MouseButtonAction action = right ? MouseButtonAction::RightDown : MouseButtonAction::LeftDown;
+    return Press(hwnd, right ? kRightButtonKey : kLeftButtonKey,
+                 [=] { return platform::SendMouseButtonEvent(action, x, y); });
+}
+
+void ButtonUp(bool right, std::int32_t x, std::int32_t y) {
+    const MouseButtonAction action = right ? MouseButtonAction::RightUp : MouseButtonAction::LeftUp;
+    Release(right ? kRightButtonKey : kLeftButtonKey, [=] { return platform::SendMouseButtonEvent(action, x, y); });
+}
 
 // 50 to 149 ms: before each key press and each held-key click.
 void ShortPreDelay() {
@@ -34,14 +94,30 @@ constexpr int kMaxStillSteps = 64;
 
 }  // namespace
 
+HeldBackInput HeldBackInputSoFar() {
+    return {g_heldBackNotInFront.load(), g_heldBackRefused.load()};
+}
+
+void ReleaseHeldInput() {
+    std::lock_guard lock(g_inputMutex);
+    for (std::uint16_t key = 0; key < g_pressed.size(); ++key) {
+        if (!g_pressed[key])
+            continue;
+        if (key == kLeftButtonKey || key == kRightButtonKey)
+            ButtonUp(key == kRightButtonKey, 0, 0);
+        else
+            KeyUp(key);
+    }
+}
+
 void PressKey(std::uint16_t key, std::int32_t extraPresses, platform::WindowHandle hwnd) {
     // A 64-bit count, so that INT32_MAX extra presses still means one more rather than overflowing.
     for (std::int64_t press = 0; press <= extraPresses; ++press) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
-        platform::SendKeyEvent(key, false);
+        KeyDown(key, hwnd);
         platform::Sleep(50);
-        platform::SendKeyEvent(key, true);
+        KeyUp(key);
     }
 }
 
@@ -49,38 +125,38 @@ void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t extraPress
     for (std::int64_t press = 0; press <= extraPresses; ++press) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
-        platform::SendKeyEvent(key, false);
-        platform::SendKeyEvent(key2, false);
+        KeyDown(key, hwnd);
+        KeyDown(key2, hwnd);
         platform::Sleep(50);
-        platform::SendKeyEvent(key, true);
-        platform::SendKeyEvent(key2, true);
+        KeyUp(key);
+        KeyUp(key2);
     }
 }
 
 void ClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
+    ButtonDown(false, x, y, hwnd);
     platform::Sleep(100);
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
+    ButtonUp(false, x, y);
 }
 
 void DoubleClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
+    ButtonDown(false, x, y, hwnd);
+    ButtonUp(false, x, y);
     platform::Sleep(200);
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
+    ButtonDown(false, x, y, hwnd);
+    ButtonUp(false, x, y);
 }
 
 void RightClickMouse(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, x, y);
+    ButtonDown(true, x, y, hwnd);
     platform::Sleep(100);
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, x, y);
+    ButtonUp(true, x, y);
 }
 
 void RightClickMouseAndKey(std::int32_t x,
@@ -91,26 +167,37 @@ void RightClickMouseAndKey(std::int32_t x,
     for (std::int64_t click = 0; click <= extraClicks; ++click) {
         platform::BringToForeground(hwnd);
         ShortPreDelay();
-        platform::SendKeyEvent(key, false);
-        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, x, y);
+        // The click belongs to its key (Shift loots): without the key, no click either.
+        if (KeyDown(key, hwnd))
+            ButtonDown(true, x, y, hwnd);
         platform::Sleep(100);
-        platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, x, y);
+        ButtonUp(true, x, y);
         platform::Sleep(200);
-        platform::SendKeyEvent(key, true);
+        KeyUp(key);
     }
 }
 
 void ClickDown(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftDown, x, y);
+    ButtonDown(false, x, y, hwnd);
     platform::Sleep(100);
 }
 
 void ClickUp(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
     platform::BringToForeground(hwnd);
     LongPreDelay();
-    platform::SendMouseButtonEvent(platform::MouseButtonAction::LeftUp, x, y);
+    {
+        // A release whose press was not ours (or came before this process) goes only into the
+        // game, as a press does.
+        std::lock_guard lock(g_inputMutex);
+        if (g_pressed[kLeftButtonKey]) {
+            ButtonUp(false, x, y);
+        } else if (Press(hwnd, kLeftButtonKey,
+                         [=] { return platform::SendMouseButtonEvent(MouseButtonAction::LeftUp, x, y); })) {
+            g_pressed[kLeftButtonKey] = false;
+        }
+    }
     platform::Sleep(100);
 }
 

@@ -53,8 +53,14 @@ Rect GetWindowRect(WindowHandle window);
 // Sets the window's outer size; the window keeps its place and its stacking (nor is its owner restacked).
 bool SetWindowSize(WindowHandle window, int width, int height);
 
-// Brings the window to the foreground so that it receives the keyboard input.
+// Asks for the window to be brought to the foreground so that it receives the keyboard input.
+// Windows refuses this whenever the foreground lock applies (another program is in use): the
+// result says whether it happened, and IsInFront is what decides where input would go.
 bool BringToForeground(WindowHandle window);
+
+// True when the window's top-level root is the foreground window now, so that a key or button
+// sent now goes to it and to nothing else.
+bool IsInFront(WindowHandle window);
 
 // --- Pointer and input -------------------------------------------------------------------------
 
@@ -62,11 +68,13 @@ Point GetPointerPosition();
 bool SetPointerPosition(int x, int y);
 
 // One keyboard event as SendInput sends it: virtual-key code alone (scan code 0), press or release.
-void SendKeyEvent(std::uint16_t virtualKey, bool release);
+// False when the system did not insert it (input blocked: a window of higher integrity in front,
+// the secure desktop of an elevation prompt, a locked workstation).
+bool SendKeyEvent(std::uint16_t virtualKey, bool release);
 
 // One mouse button event. dx and dy ride along in the event but move nothing: the button acts
-// where the pointer is.
-void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
+// where the pointer is. False when the system did not insert it, as for keys.
+bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
 
 // True while the key (a virtual-key code; the mouse buttons have theirs) is held down, whichever
 // window has the keyboard.
@@ -77,10 +85,18 @@ bool IsKeyDown(int virtualKey);
 // One screen pixel as 0x00BBGGRR, or kInvalidColor.
 std::uint32_t GetScreenPixel(int x, int y);
 
+// What a capture did to its file: whether the file now holds the new frame, whole, and when not,
+// why (the system's message in UTF-8, or what went wrong before the file).
+struct CaptureResult {
+    bool written = false;
+    std::string error;
+};
+
 // Copies what is visible on the screen under the window's outer rectangle (other windows
 // included, never the pointer), writes it to `path` as a frame file (platform/frame_file.h)
-// and puts it on the clipboard as a bitmap. Nothing is reported: callers read the file back.
-void CaptureWindowToBmp(WindowHandle window, const std::wstring& path);
+// and puts it on the clipboard as a bitmap. A file that could not be written whole holds no
+// frame at all afterwards (never part of one, never an older one), as far as the system lets.
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path);
 
 // --- Time and chance ---------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "bmp/bmp.h"
 #include "fake_game.h"
 #include "fishing/bite.h"
+#include "fishing/frame_files.h"
 
 namespace fishing_test {
 namespace {
@@ -122,11 +123,75 @@ TEST_F(BiteTest, ModeChoosesTheThreshold) {
     EXPECT_TRUE(PassAround(500, 300, SplashMode::Bright));
 }
 
-TEST_F(BiteTest, MissingMaskedFrameIsNoSplash) {
+// A masked frame that is missing or not whole is no splash: the white that a failed read (one
+// white pixel) or a short one (white rows) leaves is not the game's.
+TEST_F(BiteTest, MissingOrShortMaskedFrameIsNoSplash) {
     EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Dark));
-    // A file that is no image reads as one white pixel, and white is a splash in either mode.
     std::ofstream(fishing::kMaskedFrameFile) << "garbage";
-    EXPECT_TRUE(MaskedFrameHasSplash(SplashMode::Dark));
+    EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Dark));
+
+    BMP black;
+    black.SetSize(1024, 768);
+    black.SetBitDepth(32);
+    for (int i = 0; i < 1024; ++i)
+        for (int j = 0; j < 768; ++j)
+            black.SetPixel(i, j, {0, 0, 0, 0});
+    ASSERT_TRUE(black.WriteToFile(fishing::kMaskedFrameFile));
+    EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Bright));
+    const auto whole = std::filesystem::file_size(fishing::kMaskedFrameFile);
+    std::filesystem::resize_file(fishing::kMaskedFrameFile, whole / 2);  // emptied half way by another program
+    EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Dark));
+    EXPECT_FALSE(MaskedFrameHasSplash(SplashMode::Bright));
+
+    black.SetPixel(500, 200, {255, 255, 255, 0});
+    ASSERT_TRUE(black.WriteToFile(fishing::kMaskedFrameFile));
+    EXPECT_TRUE(MaskedFrameHasSplash(SplashMode::Dark)) << "a whole frame with a splash pixel";
+}
+
+// During a watch the frame files fail in every way the file system has: no pass sees a splash,
+// so no click, and the watch runs to its timeout.
+TEST_F(BiteTest, FramesThatFailDuringTheWatchNeverCatch) {
+    using Fault = sim::Desktop::FrameWriteFault;
+    for (const Fault fault : {Fault::kRefused, Fault::kPartial, Fault::kChangedAfterWrite}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        desktop.Reset(1920, 1080);
+        desktop.SetCaptureCost(40);
+        game = std::make_shared<FakeGame>();
+        hwnd = desktop.AddWindow(fishing::kGameWindowTitle, {100, 50, 1124, 818}, {8, 31}, game);
+        PutPointerOnBobber(500, 200);
+        game->dots = {{{500, 210}, kWhite}};  // a splash shows from the start
+        // The first test (the pointer on the bobber) succeeds; from the first pass on (it reads
+        // the pointer first) every frame fails.
+        desktop.SetPointerReadHook([&] { desktop.SetFrameWriteFault(fault); });
+        Grab(2);
+        desktop.SetPointerReadHook(nullptr);
+        EXPECT_TRUE(game->rightClicks.empty());
+        EXPECT_GE(desktop.Now(), 2000) << "the watch ran to its timeout";
+        EXPECT_TRUE(fishing::TakeFrameProblem());
+    }
+}
+
+// A masked frame that a failed removal left from an earlier watch (holding that watch's splash)
+// is never searched: only what a pass of this watch wrote.
+TEST_F(BiteTest, MaskedFrameLeftFromAnEarlierWatchIsNeverSearched) {
+    PutPointerOnBobber(500, 200);
+    BMP splash;  // white everywhere
+    splash.SetSize(1024, 768);
+    splash.SetBitDepth(32);
+    bool planted = false;
+    // Right after the watch's removal: the earlier watch's file is back (as if the removal had
+    // failed), and no frame of this watch can be written.
+    desktop.SetPointerReadHook([&] {
+        if (planted)
+            return;
+        planted = true;
+        ASSERT_TRUE(splash.WriteToFile(fishing::kMaskedFrameFile));
+        desktop.SetFrameWriteFault(sim::Desktop::FrameWriteFault::kRefused);
+    });
+    Grab(1);
+    desktop.SetPointerReadHook(nullptr);
+    EXPECT_TRUE(planted);
+    EXPECT_TRUE(game->rightClicks.empty());
 }
 
 TEST_F(BiteTest, PointerOffTheBobberReturnsAtOnce) {

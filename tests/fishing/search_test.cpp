@@ -5,6 +5,7 @@
 
 #include "bmp/bmp.h"
 #include "fake_game.h"
+#include "fishing/frame_files.h"
 #include "fishing/search.h"
 #include "platform/rand_state.h"
 
@@ -49,16 +50,31 @@ TEST_F(SearchTest, PositionsBeyondTheFrameReadItsLastColumnAndRow) {
     EXPECT_FALSE(Test(400, 766));
 }
 
-TEST_F(SearchTest, UnreadableFrameReadsAsOneWhitePixel) {
-    // No window to capture, so the file keeps what it holds: nothing, then garbage.
-    const auto whiteTest = [](int blue) {
-        return IsPointerOnBobber(platform::kNoWindow, BMP(), {{255, 255, blue}, {5, 5}});
+// A frame that was not written, or not read back whole, shows nothing: neither the white a failed
+// read leaves nor the last frame's pixels.
+TEST_F(SearchTest, FrameThatWasNotWrittenOrReadShowsNothing) {
+    const auto whiteTest = [](platform::WindowHandle window) {
+        return IsPointerOnBobber(window, BMP(), {{255, 255, 255}, {5, 5}});
     };
-    EXPECT_TRUE(whiteTest(255));
-    EXPECT_FALSE(whiteTest(254));
+    EXPECT_FALSE(whiteTest(platform::kNoWindow)) << "nothing to capture";
     std::ofstream("gameImage.bmp") << "not an image";
-    EXPECT_TRUE(whiteTest(255));
-    EXPECT_FALSE(whiteTest(254));
+    EXPECT_FALSE(whiteTest(platform::kNoWindow));
+    game->alwaysIndicator = true;
+    ASSERT_TRUE(Test()) << "a whole frame showing the colour";
+
+    using Fault = sim::Desktop::FrameWriteFault;
+    for (const Fault fault : {Fault::kRefused, Fault::kPartial, Fault::kChangedAfterWrite}) {
+        desktop.SetFrameWriteFault(fault);
+        // The file still holds the last frame (refused) or its first half, bottom rows first:
+        // a test at a row it still holds would match.
+        EXPECT_FALSE(Test()) << static_cast<int>(fault);
+        EXPECT_FALSE(Test(kIndicatorX, 700)) << static_cast<int>(fault);
+    }
+    desktop.SetFrameWriteFault(Fault::kNone);
+    EXPECT_TRUE(Test());
+    const auto problem = fishing::TakeFrameProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "Could not write gameImage.bmp: the game window could not be copied from the screen");
 }
 
 TEST_F(SearchTest, ColourShowingBeforeTheSweepKeepsThePointerStill) {

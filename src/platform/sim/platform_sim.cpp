@@ -10,15 +10,18 @@ bool SetWindowSize(WindowHandle window, int width, int height) {
     return sim::Desktop::Get().SetSize(window, width, height);
 }
 bool BringToForeground(WindowHandle window) { return sim::Desktop::Get().BringToForeground(window); }
+bool IsInFront(WindowHandle window) { return window != 0 && sim::Desktop::Get().Foreground() == window; }
 Point GetPointerPosition() { return sim::Desktop::Get().ReadPointer(); }
 bool SetPointerPosition(int x, int y) { return sim::Desktop::Get().PlacePointer(x, y); }
-void SendKeyEvent(std::uint16_t virtualKey, bool release) { sim::Desktop::Get().InjectKey(virtualKey, release); }
-void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
-    sim::Desktop::Get().InjectMouseButton(action, dx, dy);
+bool SendKeyEvent(std::uint16_t virtualKey, bool release) { return sim::Desktop::Get().InjectKey(virtualKey, release); }
+bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
+    return sim::Desktop::Get().InjectMouseButton(action, dx, dy);
 }
 bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
-void CaptureWindowToBmp(WindowHandle window, const std::wstring& path) { sim::Desktop::Get().Capture(window, path); }
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
+    return sim::Desktop::Get().Capture(window, path);
+}
 void Sleep(std::uint32_t milliseconds) { sim::Desktop::Get().Advance(milliseconds); }
 std::int64_t Clock() { return sim::Desktop::Get().Now(); }
 bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path) {

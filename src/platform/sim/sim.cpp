@@ -21,6 +21,9 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     screenHeight_ = screenHeight;
     windows_.clear();
     foreground_ = 0;
+    foregroundLocked_ = false;
+    frameWriteFault_ = FrameWriteFault::kNone;
+    inputBlocked_ = false;
     now_ = 0;
     pointer_ = {};
     pointerClip_.reset();
@@ -190,10 +193,35 @@ bool Desktop::BringToForeground(WindowHandle window) {
     Record(e);
     ++activity_;
     if (!FindWindowLocked(window)) return false;
+    if (foregroundLocked_) return foreground_ == window;
     if (foreground_ != window) ++layout_;  // a window may draw itself differently in front
     foreground_ = window;
     RaiseWindow(window);
     return true;
+}
+
+void Desktop::UserActivate(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    if (!FindWindowLocked(window)) return;
+    if (foreground_ != window) ++layout_;
+    foreground_ = window;
+    RaiseWindow(window);
+    ++activity_;
+}
+
+void Desktop::SetFrameWriteFault(FrameWriteFault fault) {
+    std::lock_guard lock(mutex_);
+    frameWriteFault_ = fault;
+}
+
+void Desktop::SetForegroundLock(bool locked) {
+    std::lock_guard lock(mutex_);
+    foregroundLocked_ = locked;
+}
+
+void Desktop::SetInputBlocked(bool blocked) {
+    std::lock_guard lock(mutex_);
+    inputBlocked_ = blocked;
 }
 
 bool Desktop::Download(const std::wstring& url, const std::wstring& path) {

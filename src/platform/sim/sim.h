@@ -150,6 +150,14 @@ public:
     void SetPointerReadHook(std::function<void()> hook);
     void UserMovePointer(Point p);
     void SetUserKeyDown(int virtualKey, bool down);
+    // The user brings a window to the front (a click into it): always allowed.
+    void UserActivate(WindowHandle window);
+    // Windows' foreground lock: while on, a program's request to bring a window forward fails
+    // (it is recorded, and nothing changes).
+    void SetForegroundLock(bool locked);
+    // While on, injected keys and buttons are not inserted (a window of higher integrity in
+    // front, the secure desktop, a locked workstation).
+    void SetInputBlocked(bool blocked);
 
     // --- records
     std::vector<InjectedEvent> Events() const;
@@ -171,6 +179,14 @@ public:
     // What a capture made right after another costs instead of the capture cost (none: the same):
     // the polling caller of SetPollingWarp does more with each of its frames than a single test.
     void SetBackToBackCaptureCost(std::optional<std::uint32_t> milliseconds);
+    // What the file system does to the frame files that captures write (all of them while set).
+    enum class FrameWriteFault {
+        kNone,
+        kRefused,            // the file cannot be opened for writing: it keeps what it held
+        kPartial,            // the disk fills up half way: half a frame, reported as a failure
+        kChangedAfterWrite,  // written whole and reported so, then emptied to half by another program
+    };
+    void SetFrameWriteFault(FrameWriteFault fault);
     // Captures whose frame the desktop could reuse (painted and written no more), for benchmarks.
     int ReusedFrameCount() const;
     std::vector<std::string> Commands() const;
@@ -190,12 +206,13 @@ public:
     bool BringToForeground(WindowHandle window);
     Point ReadPointer();
     bool PlacePointer(int x, int y);
-    void InjectKey(std::uint16_t virtualKey, bool release);
-    void InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
+    // False (and nothing recorded or delivered) while input is blocked.
+    bool InjectKey(std::uint16_t virtualKey, bool release);
+    bool InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
     std::uint32_t ScreenPixel(int x, int y) const;
-    void Capture(WindowHandle window, const std::wstring& path);
+    platform::CaptureResult Capture(WindowHandle window, const std::wstring& path);
     bool Download(const std::wstring& url, const std::wstring& path);
     int Run(const std::string& command);
 
@@ -226,7 +243,7 @@ private:
     // The earliest next look change among the windows that overlap `area`.
     std::int64_t NextChangeLocked(const Rect& area) const;
     // Writes a capture's frame file and notes what the file looked like afterwards.
-    void WriteFrameLocked(const Surface& frame, const std::string& file);
+    platform::CaptureResult WriteFrameLocked(const Surface& frame, const std::string& file);
     // Moves the clock forward, letting the windows live through it (no caller activity).
     void AdvanceLocked(std::uint32_t milliseconds);
     // How far a capture of a polling caller may skip ahead (see SetPollingWarp): the captures
@@ -250,6 +267,9 @@ private:
     std::vector<Window> windows_;  // bottom to top
     WindowHandle nextHandle_ = 0x100;
     WindowHandle foreground_ = 0;
+    bool foregroundLocked_ = false;
+    FrameWriteFault frameWriteFault_ = FrameWriteFault::kNone;
+    bool inputBlocked_ = false;
     std::int64_t now_ = 0;
     Point pointer_;
     std::optional<Rect> pointerClip_;

@@ -90,8 +90,9 @@ void Desktop::Record(InjectedEvent e) {
     events_.push_back(e);
 }
 
-void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
+bool Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
     std::lock_guard lock(mutex_);
+    if (inputBlocked_) return false;
     if (virtualKey < 256) keyInjected_[virtualKey] = !release;
     ++activity_;
     InjectedEvent e;
@@ -104,10 +105,12 @@ void Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
         auto content = w->content;
         if (content) content->OnKey(virtualKey, release, StateLocked(*w));
     }
+    return true;
 }
 
-void Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int dy) {
+bool Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int dy) {
     std::lock_guard lock(mutex_);
+    if (inputBlocked_) return false;
     using platform::MouseButtonAction;
     switch (action) {
         case MouseButtonAction::LeftDown:
@@ -135,6 +138,7 @@ void Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int 
         auto content = w->content;
         if (content) content->OnMouseButton(action, StateLocked(*w));
     }
+    return true;
 }
 
 bool Desktop::IsKeyDown(int virtualKey) const {

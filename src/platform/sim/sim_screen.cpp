@@ -172,10 +172,11 @@ Desktop::Warp Desktop::PollingWarpLocked(const Rect& area, std::uint32_t capture
     return {static_cast<int>(std::min<std::int64_t>(skipped, INT_MAX)), skipped * cost};
 }
 
-void Desktop::Capture(WindowHandle window, const std::wstring& path) {
+platform::CaptureResult Desktop::Capture(WindowHandle window, const std::wstring& path) {
     std::lock_guard lock(mutex_);
     const auto* w = FindWindowLocked(window);
-    if (!w || w->outer.Empty()) return;  // nothing to copy: the file and the clipboard stay as they were
+    // Nothing to copy: the file and the clipboard stay as they were.
+    if (!w || w->outer.Empty()) return {false, "the game window could not be copied from the screen"};
     const Rect area = w->outer;
     if (activity_ == activityAfterCapture_ && captureCount_ > 0 && lastFrame_.window == window) {
         if (backToBack_++ == 0) backToBackFrom_ = now_;
@@ -196,6 +197,7 @@ void Desktop::Capture(WindowHandle window, const std::wstring& path) {
         }
     }
     const std::string file = NarrowPath(path);
+    platform::CaptureResult result{true, {}};
     if (key.known && clipboard_ && key == lastFrame_) {
         // The same frame again: nothing to paint, and the file need not be written while it is
         // still the one written for it.
@@ -203,12 +205,13 @@ void Desktop::Capture(WindowHandle window, const std::wstring& path) {
         std::error_code e1, e2;
         const bool fileUnchanged = file == lastFramePath_ && std::filesystem::file_size(file, e1) == lastFrameSize_ &&
                                    std::filesystem::last_write_time(file, e2) == lastFrameWritten_ && !e1 && !e2;
-        if (!fileUnchanged) WriteFrameLocked(clipboard_->image, file);
+        if (!fileUnchanged || frameWriteFault_ != FrameWriteFault::kNone)
+            result = WriteFrameLocked(clipboard_->image, file);
         clipboard_->sequence = ++clipboardSequence_;
     } else {
         // The frame the clipboard gives up lends its storage to the new one.
         Surface frame = ComposeLocked(area, clipboard_ ? std::move(clipboard_->image) : Surface{});
-        WriteFrameLocked(frame, file);
+        result = WriteFrameLocked(frame, file);
         clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};
     }
     ++captureCount_;
@@ -216,15 +219,24 @@ void Desktop::Capture(WindowHandle window, const std::wstring& path) {
     // The capture takes time on a real machine; let the simulated windows live through it.
     if (cost > 0) AdvanceLocked(cost);
     activityAfterCapture_ = activity_;
+    return result;
 }
 
-void Desktop::WriteFrameLocked(const Surface& frame, const std::string& file) {
+platform::CaptureResult Desktop::WriteFrameLocked(const Surface& frame, const std::string& file) {
     lastFramePath_.clear();
-    if (!WriteBmp32(frame, file)) return;
+    if (frameWriteFault_ == FrameWriteFault::kRefused) return {false, "Access is denied."};
+    if (!WriteBmp32(frame, file)) return {false, "the frame file could not be written"};
+    if (frameWriteFault_ != FrameWriteFault::kNone) {
+        std::error_code ignored;
+        std::filesystem::resize_file(file, std::filesystem::file_size(file, ignored) / 2, ignored);
+        if (frameWriteFault_ == FrameWriteFault::kPartial) return {false, "There is not enough space on the disk."};
+        return {true, {}};
+    }
     std::error_code e1, e2;
     lastFrameSize_ = std::filesystem::file_size(file, e1);
     lastFrameWritten_ = std::filesystem::last_write_time(file, e2);
     if (!e1 && !e2) lastFramePath_ = file;
+    return {true, {}};
 }
 
 bool WriteBmp32(const Surface& image, const std::string& path) {

@@ -6,13 +6,28 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/frame_file.h"
+#include "platform/win32/text_win.h"
 #include "platform/win32/win_handles.h"
 
 namespace win {
 namespace {
+
+// The system's own text for an error code, on one line, in UTF-8.
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length ? WideToUtf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
 
 // The last frame, kept for the process: a bottom-up 32-bit DIB section, whose bits are exactly the
 // frame file's pixel array. Kept rather than made anew because fresh memory of frame size costs
@@ -44,22 +59,33 @@ public:
     // Header and pixel array of the kept frame in two writes; a file that cannot be opened stays
     // as it is. An existing file is written over in place and then cut to length, rather than
     // emptied first: its pages stay in the system's cache and need not be found and cleared anew
-    // on every capture (a frame is 3 MB, written several times a second).
-    void Write(const std::wstring& path) {
+    // on every capture (a frame is 3 MB, written several times a second). Readers that share
+    // writing and deleting (as viewers do) may keep the file open meanwhile.
+    platform::CaptureResult Write(const std::wstring& path) {
         std::lock_guard lock(mutex_);
-        if (!frame_) return;
-        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-        if (!file) return;
+        if (!frame_) return {false, "there is no frame to write"};
+        KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return {false, SystemMessage(GetLastError())};
         const auto header = platform::FrameFileHeader(width_, height_);
-        DWORD written = 0;
+        DWORD headerWritten = 0;
+        DWORD pixelsWritten = 0;
         const DWORD pixelBytes = static_cast<DWORD>(width_) * static_cast<DWORD>(height_) * 4;
-        if (!::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr) ||
-            !::WriteFile(file.get(), bits_, pixelBytes, &written, nullptr)) {
-            // Whatever part was written, the file must not keep the tail of an older frame.
+        const bool whole =
+            ::WriteFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &headerWritten, nullptr) &&
+            headerWritten == header.size() && ::WriteFile(file.get(), bits_, pixelBytes, &pixelsWritten, nullptr) &&
+            pixelsWritten == pixelBytes;
+        const DWORD failure = whole ? ERROR_SUCCESS : GetLastError();
+        if (!whole) {
+            // Whatever part was written, the file must hold no frame at all rather than part of
+            // this one or the tail of an older one.
             SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
         }
-        SetEndOfFile(file.get());
+        if (!SetEndOfFile(file.get()) && whole)
+            return {false, SystemMessage(GetLastError())};
+        if (!whole)
+            return {false, failure == ERROR_SUCCESS ? "the disk took only part of the frame" : SystemMessage(failure)};
+        return {true, {}};
     }
 
     // A bitmap compatible with the screen holding the last frame, for the clipboard (which then
@@ -117,6 +143,31 @@ void PutFrameOnOpenClipboard() {
     if (HBITMAP bitmap = FrameStore::Get().MakeClipboardBitmap()) {
         if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
     }
+}
+
+// A DWORD on the open clipboard in a registered format; the clipboard owns the memory once it
+// accepts it.
+void PutDwordOnOpenClipboard(const wchar_t* formatName, DWORD value) {
+    const UINT format = RegisterClipboardFormatW(formatName);
+    if (!format) return;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+    if (!memory) return;
+    if (void* data = GlobalLock(memory)) {
+        *static_cast<DWORD*>(data) = value;
+        GlobalUnlock(memory);
+        if (SetClipboardData(format, memory)) return;
+    }
+    GlobalFree(memory);
+}
+
+// Frames change several times a second and are 3 MB each: kept out of the clipboard history
+// (Win+V) and the cloud clipboard, so that they neither push the player's own entries out nor
+// travel to their other devices. These are the formats Windows documents for this; pasting
+// still gives the frame.
+void KeepFrameOutOfHistoryAndCloud() {
+    PutDwordOnOpenClipboard(L"ExcludeClipboardContentFromMonitorProcessing", 0);
+    PutDwordOnOpenClipboard(L"CanIncludeInClipboardHistory", 0);
+    PutDwordOnOpenClipboard(L"CanUploadToCloudClipboard", 0);
 }
 
 // Quorvel's clipboard window: a message-only window on a thread of its own that owns the promised
@@ -189,8 +240,8 @@ bool CopyWindowToFrame(platform::WindowHandle window) {
     return GetWindowRect(ToHwnd(window), &area) && FrameStore::Get().Copy(area);
 }
 
-void WriteFrameFile(const std::wstring& path) {
-    FrameStore::Get().Write(path);
+platform::CaptureResult WriteFrameFile(const std::wstring& path) {
+    return FrameStore::Get().Write(path);
 }
 
 void OfferFrameOnClipboard() {
@@ -203,12 +254,15 @@ void OfferFrameOnClipboard() {
     } else {
         PutFrameOnOpenClipboard();
     }
+    KeepFrameOutOfHistoryAndCloud();
 }
 
-void CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path) {
-    if (!CopyWindowToFrame(window)) return;
-    WriteFrameFile(path);
+platform::CaptureResult CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path) {
+    if (!CopyWindowToFrame(window))
+        return {false, "the game window could not be copied from the screen"};
+    platform::CaptureResult result = WriteFrameFile(path);
     OfferFrameOnClipboard();
+    return result;
 }
 
 void SettleClipboard() {

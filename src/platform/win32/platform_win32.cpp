@@ -50,6 +50,11 @@ bool BringToForeground(WindowHandle window) {
     return SetForegroundWindow(win::ToHwnd(window)) != FALSE;
 }
 
+bool IsInFront(WindowHandle window) {
+    const HWND root = GetAncestor(win::ToHwnd(window), GA_ROOT);
+    return root != nullptr && GetForegroundWindow() == root;
+}
+
 Point GetPointerPosition() {
     POINT p{};
     GetCursorPos(&p);
@@ -60,7 +65,7 @@ bool SetPointerPosition(int x, int y) {
     return SetCursorPos(x, y) != FALSE;
 }
 
-void SendKeyEvent(std::uint16_t virtualKey, bool release) {
+bool SendKeyEvent(std::uint16_t virtualKey, bool release) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtualKey;
@@ -68,12 +73,18 @@ void SendKeyEvent(std::uint16_t virtualKey, bool release) {
     input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
     input.ki.time = 0;
     input.ki.dwExtraInfo = 0;
-    SendInput(1, &input, sizeof(INPUT));
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
-void SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
-    // Neither MOUSEEVENTF_MOVE nor MOUSEEVENTF_ABSOLUTE: dx and dy move nothing.
-    mouse_event(MouseEventFlags(action), static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
+    // The event mouse_event would make, sent through SendInput so that its insertion can be
+    // checked. Neither MOUSEEVENTF_MOVE nor MOUSEEVENTF_ABSOLUTE: dx and dy move nothing.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = dx;
+    input.mi.dy = dy;
+    input.mi.dwFlags = MouseEventFlags(action);
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
 bool IsKeyDown(int virtualKey) {
@@ -86,8 +97,8 @@ std::uint32_t GetScreenPixel(int x, int y) {
     return GetPixel(screen.get(), x, y);
 }
 
-void CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
-    win::CaptureWindowToFile(window, path);
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
+    return win::CaptureWindowToFile(window, path);
 }
 
 void Sleep(std::uint32_t milliseconds) {

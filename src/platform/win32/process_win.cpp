@@ -23,7 +23,13 @@ std::wstring OwnArguments() {
     return p;  // keeps its leading separator, if any
 }
 
+void (*g_beforeExit)() = nullptr;
+
 }  // namespace
+
+void RunBeforeExit(void (*action)()) {
+    g_beforeExit = action;
+}
 
 std::wstring OwnExecutablePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -55,6 +61,8 @@ bool StartWithSameArguments(const std::wstring& executable) {
 }
 
 void ExitProgram() {
+    if (g_beforeExit)
+        g_beforeExit();
     SettleClipboard();
     ExitProcess(0);
 }

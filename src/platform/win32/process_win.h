@@ -16,8 +16,12 @@ std::wstring OwnExecutableFolder();
 bool StartWithSameArguments(const std::wstring& executable);
 
 // Ends the process at once, wherever its threads stand, leaving the last captured frame on the
-// clipboard.
+// clipboard. The action given to RunBeforeExit runs first.
 [[noreturn]] void ExitProgram();
+
+// The one action every way out of the program takes before it ends (the program releases the
+// keys and buttons it holds down). Replaces any earlier one.
+void RunBeforeExit(void (*action)());
 
 // Starts the running executable again with the same command line, then ends this process.
 // Returns only if the new process could not be started.

@@ -1,0 +1,217 @@
+// Keys and clicks go only into the game: sessions against the practice pond on the simulated
+// desktop, with Windows' foreground lock and another program that takes the foreground (or an
+// input block) at the cast, during the sweep and at the catch. That program receives nothing,
+// the log says so once for the cycle, nothing stays held, and fishing goes on once the game is
+// back in front.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fake_game.h"
+#include "fishing/session.h"
+#include "input/input.h"
+#include "pond/pond_sim.h"
+#include "test_host.h"
+
+namespace fishing_test {
+namespace {
+
+constexpr int kShiftKey = 0x10;
+constexpr int kRightButtonKey = 0x02;
+
+// A program the player works in beside the game: it counts every key and button it receives.
+class OtherProgram : public sim::WindowContent {
+  public:
+    void Paint(sim::Surface& surface, const sim::WindowState&) override { surface.Fill(0x00303030); }
+    void OnKey(std::uint16_t, bool release, const sim::WindowState&) override { ++(release ? releases : keys); }
+    void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState&) override {
+        const bool release =
+            action == platform::MouseButtonAction::LeftUp || action == platform::MouseButtonAction::RightUp;
+        ++(release ? releases : buttons);
+    }
+    int keys = 0;      // presses
+    int buttons = 0;   // presses
+    int releases = 0;  // of keys and buttons
+};
+
+class ForegroundTest : public SimGameTest {
+  protected:
+    void SetUp() override {
+        SimGameTest::SetUp();
+        desktop.RemoveWindow(hwnd);  // the pond plays the game here
+        desktop.SetCaptureCost(40);
+        pond::Options options;
+        options.landMs = 0;
+        options.biteRange = pond::BiteRange{.minMs = 6000, .maxMs = 7000};
+        pond_ = pond::AddSimPond(options, {100, 50, 900, 650});
+        other_ = std::make_shared<OtherProgram>();
+        otherWindow_ = desktop.AddWindow(L"Chat", {1000, 100, 1600, 700}, {8, 31}, other_);
+        host_ = TestHost{};
+        host_.xText = std::to_wstring(pond::kIndicatorPosition.x);
+        host_.yText = std::to_wstring(pond::kIndicatorPosition.y);
+        host_.color = {options.indicator.r, options.indicator.g, options.indicator.b};
+        host_.autoloot = true;
+        host_.stopAt = [](int check) { return check > 2; };  // two cycles
+    }
+
+    // The hand of the tests before: it rests the pointer on each new bobber as the sweep starts.
+    void RestPointerOnBobber() {
+        if (const auto hot = pond_.HotAreaOnScreen())
+            desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
+    }
+    // The player clicks into the other program, and Windows then keeps it in front.
+    void PlayerTurnsAway() {
+        desktop.UserActivate(otherWindow_);
+        desktop.SetForegroundLock(true);
+    }
+    void PlayerComesBack() {
+        desktop.UserActivate(pond_.handle);
+        desktop.SetForegroundLock(false);
+        desktop.SetInputBlocked(false);
+    }
+    int LinesOf(const std::string& line) const {
+        int count = 0;
+        for (const auto& piece : host_.log)
+            count += piece.text.ends_with(line);
+        return count;
+    }
+
+    pond::SimPond pond_;
+    std::shared_ptr<OtherProgram> other_;
+    platform::WindowHandle otherWindow_ = 0;
+    TestHost host_;
+};
+
+TEST_F(ForegroundTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnAfter) {
+    enum class When { Cast, Sweep, Catch };
+    struct Case {
+        const char* what;
+        When when;
+        bool blocked;  // input refused by the system rather than another window in front
+    };
+    const Case cases[] = {
+        {"another program in front at the cast", When::Cast, false},
+        {"another program in front during the sweep", When::Sweep, false},
+        {"another program in front at the catch", When::Catch, false},
+        {"input blocked at the cast", When::Cast, true},
+        {"input blocked at the catch", When::Catch, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();  // each case on a fresh desktop and folder
+        SetUp();
+        bool turnedAway = false;
+        const auto turnAway = [&] {
+            if (turnedAway)
+                return;
+            turnedAway = true;
+            if (c.blocked)
+                desktop.SetInputBlocked(true);
+            else
+                PlayerTurnsAway();
+        };
+        host_.onLog = [&](const std::string& text) {
+            if (text.find("Current Cycle: 1,") != std::string::npos && c.when == When::Cast)
+                turnAway();
+            if (text.find("Current Cycle: 2,") != std::string::npos)
+                PlayerComesBack();
+            if (text.ends_with("Scanning for Fish\n")) {
+                RestPointerOnBobber();
+                if (c.when == When::Sweep)
+                    turnAway();
+            }
+        };
+        // The catch: the moment the bite shows, in the first cycle.
+        desktop.SetPointerReadHook([&] {
+            if (c.when == When::Catch && !turnedAway && pond_.counters().bites > 0)
+                turnAway();
+        });
+
+        fishing::RunSession(host_);
+        desktop.SetPointerReadHook(nullptr);
+
+        EXPECT_TRUE(turnedAway);
+        EXPECT_EQ(other_->keys, 0);
+        EXPECT_EQ(other_->buttons, 0);
+        EXPECT_EQ(other_->releases, 0);
+        EXPECT_EQ(LinesOf(fishing::kNotInFrontLine), c.blocked ? 0 : 1) << host_.LogText();
+        EXPECT_EQ(LinesOf(fishing::kInputRefusedLine), c.blocked ? 1 : 0) << host_.LogText();
+        const pond::Counters counters = pond_.counters();
+        EXPECT_EQ(counters.casts, c.when == When::Cast ? 1 : 2) << FormatCounters(counters);
+        EXPECT_EQ(counters.caught, 1) << "the second cycle fishes: " << FormatCounters(counters);
+        EXPECT_EQ(counters.looted, 1);
+        EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
+        EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
+    }
+}
+
+// A shift-click that loses the foreground while Shift and the button are down: their releases go
+// out all the same (to whatever is in front now), so nothing stays down; no press goes there.
+TEST_F(ForegroundTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
+    desktop.UserActivate(pond_.handle);
+    bool turned = false;
+    desktop.SetPointerReadHook(nullptr);
+    // Another program takes the foreground while Shift is down (the 100 ms of the button press).
+    struct Thief : sim::WindowContent {
+        std::function<void()> onTime;
+        void Paint(sim::Surface&, const sim::WindowState&) override {}
+        void OnTime(const sim::WindowState&) override { onTime(); }
+    };
+    auto thief = std::make_shared<Thief>();
+    thief->onTime = [&] {
+        if (!turned && desktop.IsKeyDown(kShiftKey)) {
+            turned = true;
+            PlayerTurnsAway();
+        }
+    };
+    desktop.AddWindow(L"clock", {0, 0, 1, 1}, {0, 0}, thief);
+    RightClickMouseAndKey(10, 10, 0, pond_.handle, kShiftKey);
+    EXPECT_TRUE(turned);
+    EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
+    EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
+    EXPECT_EQ(other_->keys, 0);
+    EXPECT_EQ(other_->buttons, 0);
+    EXPECT_EQ(other_->releases, 2) << "the button's and Shift's";
+}
+
+// Every way out while Shift and the right button are down: the session ending in the middle
+// of a catch, and the program ending (its exits release everything from the window's thread).
+TEST_F(ForegroundTest, NothingStaysHeldOnAnyWayOut) {
+    for (const bool sessionEnds : {true, false}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "the program ends");
+        TearDown();  // each case on a fresh desktop and folder
+        SetUp();
+        struct Watcher : sim::WindowContent {
+            std::function<void()> onTime;
+            void Paint(sim::Surface&, const sim::WindowState&) override {}
+            void OnTime(const sim::WindowState&) override { onTime(); }
+        };
+        auto watcher = std::make_shared<Watcher>();
+        bool tookWayOut = false;
+        bool bothWereDown = false;
+        watcher->onTime = [&] {
+            if (tookWayOut || !desktop.IsKeyDown(kShiftKey) || !desktop.IsKeyDown(kRightButtonKey))
+                return;
+            tookWayOut = bothWereDown = true;
+            if (sessionEnds)
+                throw std::runtime_error("the session ends here");
+            ReleaseHeldInput();
+            EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
+            EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
+        };
+        desktop.AddWindow(L"clock", {0, 0, 1, 1}, {0, 0}, watcher);
+        host_.onLog = [&](const std::string& text) {
+            if (text.ends_with("Scanning for Fish\n"))
+                RestPointerOnBobber();
+        };
+        host_.stopAt = [](int check) { return check > 1; };
+        fishing::RunSession(host_);
+        EXPECT_TRUE(bothWereDown);
+        EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
+        EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
+        EXPECT_EQ(host_.calls.back(), "start enabled") << "the session ended as sessions end";
+    }
+}
+
+}  // namespace
+}  // namespace fishing_test
