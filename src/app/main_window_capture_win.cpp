@@ -67,7 +67,8 @@ platform::WindowHandle MainWindow::PrepareGameWindow(const wchar_t* whenMissing)
     }
     fishing::FocusGameWindow(game);
     platform::Sleep(kSettleMs);
-    fishing::ResizeGameWindow(game);
+    if (!fishing::ResizeGameWindow(game))
+        AppendLogText(win::Utf8ToWide(fishing::kNotWindowedLine));
     platform::Sleep(kSettleMs);
     return game;
 }

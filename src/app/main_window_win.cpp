@@ -159,6 +159,12 @@ bool MainWindow::Open() {
     CreateControls();
     AddToolTips();
     LayOut();
+    // Opened on a monitor of another scale than the main one: laid out for that monitor at once.
+    if (const int dpi = ui::DpiOf(Handle()); dpi != font_.Dpi()) {
+        RECT outer{};
+        GetWindowRect(Handle(), &outer);
+        ChangeDpi(dpi, outer);
+    }
     updater::RemoveUpdateLeftovers();
     hotkeyPoller_.RunWorkerAsync([this] { PollHotkeys(); });
     return true;
@@ -285,7 +291,8 @@ void MainWindow::LayOut() {
 }
 
 SIZE MainWindow::FrameSize() const {
-    return ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kWindowStyle);
+    return ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kWindowStyle, 0,
+                            font_.Dpi());
 }
 
 void MainWindow::ChangeDpi(int dpi, const RECT& suggested) {

@@ -7,7 +7,11 @@ platform::WindowHandle FindGameWindow() {
 }
 
 bool ResizeGameWindow(platform::WindowHandle hwnd) {
-    return platform::SetWindowSize(hwnd, kGameWidth, kGameHeight);
+    // A minimised window has no frame to show, and a maximised one ignores a new size.
+    platform::RestoreWindow(hwnd);
+    platform::SetWindowSize(hwnd, kGameWidth, kGameHeight);
+    const platform::Rect outer = platform::GetWindowRect(hwnd);
+    return outer.Width() == kGameWidth && outer.Height() == kGameHeight;
 }
 
 bool FocusGameWindow(platform::WindowHandle hwnd) {

@@ -60,8 +60,14 @@ inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing
 // The window titled exactly "World of Warcraft", or kNoWindow.
 platform::WindowHandle FindGameWindow();
 
-// Sets the outer size to 1024 x 768 without moving or restacking the window.
+// Restores a minimised or maximised game window, then sets its outer size to 1024 x 768 without
+// moving or restacking it. True when the window then has that size; a game in exclusive
+// fullscreen keeps the screen's.
 bool ResizeGameWindow(platform::WindowHandle hwnd);
+
+// The log line for a game window that keeps another size.
+inline constexpr char kNotWindowedLine[] =
+    "The game window cannot be set to 1024 x 768: switch the game to windowed mode in its display options.\n";
 
 // Brings the game window to the foreground so that it receives the synthesised input.
 bool FocusGameWindow(platform::WindowHandle hwnd);

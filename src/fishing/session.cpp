@@ -53,7 +53,7 @@ int DrawCycleToJump() {
 void RunCycles(SessionHost& host) {
     BMP scratch;  // stays empty: every search and watch fills a copy of its own
     const platform::WindowHandle hwnd = FindGameWindow();
-    ResizeGameWindow(hwnd);
+    const bool sized = ResizeGameWindow(hwnd);
 
     // The indicator's place is read once; its colour at every cycle.
     const std::optional<std::int32_t> indicatorX = ParseInt32(host.BobberXText());
@@ -65,6 +65,8 @@ void RunCycles(SessionHost& host) {
     const platform::Point indicatorPosition{*indicatorX, *indicatorY};
 
     const std::int64_t sessionStart = platform::Clock();
+    if (!sized)
+        host.AppendLog(ElapsedPrefix(sessionStart) + kNotWindowedLine);
     TakeFrameProblem();  // one from before this session (the screenshot command) is not its own
     bool frameProblemLogged = false;
     std::int32_t cycle = 0;

@@ -53,6 +53,10 @@ Rect GetWindowRect(WindowHandle window);
 // Sets the window's outer size; the window keeps its place and its stacking (nor is its owner restacked).
 bool SetWindowSize(WindowHandle window, int width, int height);
 
+// Brings a minimised or maximised window back to its normal place and size, as its restore
+// button does; a normal window is left as it is. True when it was minimised or maximised.
+bool RestoreWindow(WindowHandle window);
+
 // Asks for the window to be brought to the foreground so that it receives the keyboard input.
 // Windows refuses this whenever the foreground lock applies (another program is in use): the
 // result says whether it happened, and IsInFront is what decides where input would go.

@@ -315,9 +315,9 @@ void ReportBadOption(const std::string& error) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // The game declares itself aware of the display's scaling, and so does its stand-in: its scene
-    // stays in screen pixels, in the window coordinates the fishing cycle uses, at any scaling.
-    SetProcessDPIAware();
+    // The game declares itself aware of the display's scaling, and so does its stand-in (in its
+    // manifest, per monitor, as Quorvel): its scene stays in screen pixels, in the window
+    // coordinates the fishing cycle uses, at any scaling and on any monitor.
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::wstring> args;

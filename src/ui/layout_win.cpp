@@ -45,6 +45,15 @@ int ScreenDpi() {
     return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
+int DpiOf(HWND window) {
+    // Windows 10 1607 and later; earlier systems know one DPI for every screen.
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpiForWindow && window ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
 HFONT CreateLayoutFont(int dpi) {
     // The stock GUI font names the classic face and its character set; only its height is made
     // for the DPI here, since the stock object keeps the DPI of the log-on.
@@ -72,6 +81,7 @@ const LayoutScale& Layout() {
 }
 
 void WindowFont::ChangeDpi(int dpi) {
+    dpi_ = dpi;
     own_.reset(dpi == ScreenDpi() ? nullptr : CreateLayoutFont(dpi));
     scale_ = LayoutScale::ForFont(Font());
 }

@@ -36,6 +36,10 @@ class LayoutScale {
 // The screen's logical DPI (96 at 100 % scaling).
 int ScreenDpi();
 
+// The DPI of the monitor the window is on (GetDpiForWindow, where the system has it), otherwise
+// the screen's.
+int DpiOf(HWND window);
+
 // The layout font: the classic dialog font, 8.25 pt at the screen's DPI, created once and kept
 // for the process.
 HFONT LayoutFont();
@@ -52,11 +56,14 @@ class WindowFont {
   public:
     HFONT Font() const { return own_ ? own_.get() : LayoutFont(); }
     const LayoutScale& Scale() const { return scale_; }
+    // The DPI the font is made for.
+    int Dpi() const { return dpi_; }
     void ChangeDpi(int dpi);
 
   private:
     win::GdiObject<HFONT> own_;
     LayoutScale scale_ = Layout();
+    int dpi_ = ScreenDpi();
 };
 
 // The size a label takes to show `text` in one line in `font`: the text's extent with a few

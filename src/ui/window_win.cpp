@@ -90,9 +90,15 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
-SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle) {
+SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi) {
+    // Frames and title bars grow with the DPI of the monitor a window is on; the per-DPI form
+    // (Windows 10 1607 and later) knows that, the plain one only the DPI of the log-on.
+    using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
     RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    if (!(dpi > 0 && adjustForDpi && adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))))
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 

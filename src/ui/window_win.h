@@ -71,7 +71,8 @@ class Window {
 // A window's text (a control's caption or contents).
 std::wstring TextOf(HWND window);
 
-// The window's outer size that holds a client area of `clientWidth` x `clientHeight`.
-SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle = 0);
+// The window's outer size that holds a client area of `clientWidth` x `clientHeight`, with the
+// frame and title bar of a window at `dpi` (0: the screen's).
+SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle = 0, int dpi = 0);
 
 }  // namespace ui

@@ -78,7 +78,8 @@ bool UpdateWindow::Open(HWND owner) {
     windowClass.icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));  // shared: never freed
     Placement placement;
     placement.style = kStyle;
-    placement.size = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
+    placement.size =
+        ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle, 0, font_.Dpi());
     placement.parent = owner;
     if (!Create(windowClass, kTitle, placement))
         return false;
@@ -88,6 +89,12 @@ bool UpdateWindow::Open(HWND owner) {
     SetWindowTextW(updateButton_, L"Update");
     ShowStatus(L"Checking for Updates", kStatusAt);
 
+    // Opened on a monitor of another scale than the main one: laid out for that monitor at once.
+    if (const int dpi = ui::DpiOf(Handle()); dpi != font_.Dpi()) {
+        RECT outer{};
+        GetWindowRect(Handle(), &outer);
+        ChangeDpi(dpi, outer);
+    }
     RemoveLeftoversAtWindowOpening(ProgramFolder());
     EnableWindow(updateButton_, FALSE);
     std::thread(&UpdateWindow::CheckInBackground, Handle()).detach();
@@ -134,7 +141,8 @@ void UpdateWindow::ChangeDpi(int dpi, const RECT& suggested) {
     font_.ChangeDpi(dpi);
     for (HWND control : {status_, updateButton_})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
-    const SIZE frame = ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle);
+    const SIZE frame =
+        ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle, 0, font_.Dpi());
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     LayOut();
 }

@@ -10,6 +10,7 @@ bool SetWindowSize(WindowHandle window, int width, int height) {
     return sim::Desktop::Get().SetSize(window, width, height);
 }
 bool BringToForeground(WindowHandle window) { return sim::Desktop::Get().BringToForeground(window); }
+bool RestoreWindow(WindowHandle window) { return sim::Desktop::Get().Restore(window); }
 bool IsInFront(WindowHandle window) { return window != 0 && sim::Desktop::Get().Foreground() == window; }
 Point GetPointerPosition() { return sim::Desktop::Get().ReadPointer(); }
 bool SetPointerPosition(int x, int y) { return sim::Desktop::Get().PlacePointer(x, y); }

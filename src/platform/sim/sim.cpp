@@ -75,7 +75,7 @@ WindowHandle Desktop::AddWindow(const std::wstring& title, const Rect& outer, Po
                                 std::shared_ptr<WindowContent> content) {
     std::lock_guard lock(mutex_);
     const WindowHandle h = nextHandle_++;
-    windows_.push_back({h, title, outer, clientOffset, std::move(content)});
+    windows_.push_back({h, title, outer, clientOffset, std::move(content), std::nullopt, false});
     ++activity_;
     ++layout_;
     return h;
@@ -178,11 +178,48 @@ bool Desktop::SetSize(WindowHandle window, int width, int height) {
     std::lock_guard lock(mutex_);
     auto* w = FindWindowLocked(window);
     if (!w) return false;
+    if (w->fixedSize) return true;
     w->outer.right = w->outer.left + width;
     w->outer.bottom = w->outer.top + height;
     ++activity_;
     ++layout_;
     return true;
+}
+
+bool Desktop::Restore(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    auto* w = FindWindowLocked(window);
+    if (!w || !w->normal) return false;
+    w->outer = *w->normal;
+    w->normal.reset();
+    ++activity_;
+    ++layout_;
+    return true;
+}
+
+void Desktop::MinimizeWindow(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    auto* w = FindWindowLocked(window);
+    if (!w) return;
+    if (!w->normal) w->normal = w->outer;
+    w->outer = {-32000, -32000, -32000 + 160, -32000 + 28};
+    ++activity_;
+    ++layout_;
+}
+
+void Desktop::MaximizeWindow(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    auto* w = FindWindowLocked(window);
+    if (!w) return;
+    if (!w->normal) w->normal = w->outer;
+    w->outer = {0, 0, screenWidth_, screenHeight_};
+    ++activity_;
+    ++layout_;
+}
+
+void Desktop::SetFixedSize(WindowHandle window, bool fixed) {
+    std::lock_guard lock(mutex_);
+    if (auto* w = FindWindowLocked(window)) w->fixedSize = fixed;
 }
 
 bool Desktop::BringToForeground(WindowHandle window) {

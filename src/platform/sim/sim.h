@@ -132,6 +132,13 @@ public:
     void RemoveWindow(WindowHandle window);
     void MoveWindow(WindowHandle window, const Rect& outer);
     void RaiseWindow(WindowHandle window);
+    // The user minimises or maximises a window (its outer rectangle goes where Windows puts such
+    // windows: -32000, -32000 or the whole screen); Restore brings the normal one back.
+    void MinimizeWindow(WindowHandle window);
+    void MaximizeWindow(WindowHandle window);
+    // A window whose size cannot be set (a game in exclusive fullscreen): SetSize succeeds and
+    // changes nothing.
+    void SetFixedSize(WindowHandle window, bool fixed);
     bool IsWindow(WindowHandle window) const;
     WindowHandle Foreground() const;
     std::optional<WindowState> StateOf(WindowHandle window) const;
@@ -203,6 +210,7 @@ public:
     WindowHandle Find(const std::wstring& title) const;
     Rect WindowRect(WindowHandle window) const;
     bool SetSize(WindowHandle window, int width, int height);
+    bool Restore(WindowHandle window);
     bool BringToForeground(WindowHandle window);
     Point ReadPointer();
     bool PlacePointer(int x, int y);
@@ -228,6 +236,8 @@ private:
         Rect outer;
         Point clientOffset;
         std::shared_ptr<WindowContent> content;
+        std::optional<Rect> normal;  // while minimised or maximised: the rectangle Restore brings back
+        bool fixedSize = false;
     };
     // Which frame a capture would show: the desktop's own state and every overlapping window's
     // look. Equal keys mean equal frames; an empty key (a window that cannot tell) matches nothing.

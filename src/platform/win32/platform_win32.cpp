@@ -46,6 +46,14 @@ bool SetWindowSize(WindowHandle window, int width, int height) {
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER) != FALSE;
 }
 
+bool RestoreWindow(WindowHandle window) {
+    const HWND hwnd = win::ToHwnd(window);
+    if (!IsIconic(hwnd) && !IsZoomed(hwnd))
+        return false;
+    ShowWindow(hwnd, SW_RESTORE);
+    return true;
+}
+
 bool BringToForeground(WindowHandle window) {
     return SetForegroundWindow(win::ToHwnd(window)) != FALSE;
 }

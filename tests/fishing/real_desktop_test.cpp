@@ -1,8 +1,7 @@
-// Keys and clicks go only into the game: sessions against the practice pond on the simulated
-// desktop, with Windows' foreground lock and another program that takes the foreground (or an
-// input block) at the cast, during the sweep and at the catch. That program receives nothing,
-// the log says so once for the cycle, nothing stays held, and fishing goes on once the game is
-// back in front.
+// Sessions against the practice pond on the simulated desktop, on the terms of a real Windows
+// desktop rather than Wine's: Windows' foreground lock and another program that takes the
+// foreground (or an input block) at the cast, during the sweep and at the catch; every way out
+// while keys are down; a game window minimised, maximised or in exclusive fullscreen.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -34,7 +33,7 @@ class OtherProgram : public sim::WindowContent {
     int releases = 0;  // of keys and buttons
 };
 
-class ForegroundTest : public SimGameTest {
+class RealDesktopTest : public SimGameTest {
   protected:
     void SetUp() override {
         SimGameTest::SetUp();
@@ -82,7 +81,7 @@ class ForegroundTest : public SimGameTest {
     TestHost host_;
 };
 
-TEST_F(ForegroundTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnAfter) {
+TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnAfter) {
     enum class When { Cast, Sweep, Catch };
     struct Case {
         const char* what;
@@ -147,7 +146,7 @@ TEST_F(ForegroundTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnAf
 
 // A shift-click that loses the foreground while Shift and the button are down: their releases go
 // out all the same (to whatever is in front now), so nothing stays down; no press goes there.
-TEST_F(ForegroundTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
+TEST_F(RealDesktopTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
     desktop.UserActivate(pond_.handle);
     bool turned = false;
     desktop.SetPointerReadHook(nullptr);
@@ -176,7 +175,7 @@ TEST_F(ForegroundTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
 
 // Every way out while Shift and the right button are down: the session ending in the middle
 // of a catch, and the program ending (its exits release everything from the window's thread).
-TEST_F(ForegroundTest, NothingStaysHeldOnAnyWayOut) {
+TEST_F(RealDesktopTest, NothingStaysHeldOnAnyWayOut) {
     for (const bool sessionEnds : {true, false}) {
         SCOPED_TRACE(sessionEnds ? "the session ends" : "the program ends");
         TearDown();  // each case on a fresh desktop and folder
@@ -210,6 +209,42 @@ TEST_F(ForegroundTest, NothingStaysHeldOnAnyWayOut) {
         EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
         EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
         EXPECT_EQ(host_.calls.back(), "start enabled") << "the session ended as sessions end";
+    }
+}
+
+// A minimised or maximised game is restored before it is sized, and fishes; one that keeps another
+// size (exclusive fullscreen) is named once in the log.
+TEST_F(RealDesktopTest, GameWindowIsRestoredBeforeItIsSized) {
+    enum class Shown { Minimised, Maximised, Fullscreen };
+    for (const Shown shown : {Shown::Minimised, Shown::Maximised, Shown::Fullscreen}) {
+        SCOPED_TRACE(static_cast<int>(shown));
+        TearDown();
+        SetUp();
+        const platform::Rect normal = desktop.WindowRect(pond_.handle);
+        if (shown == Shown::Minimised)
+            desktop.MinimizeWindow(pond_.handle);
+        if (shown == Shown::Maximised)
+            desktop.MaximizeWindow(pond_.handle);
+        if (shown == Shown::Fullscreen) {
+            desktop.MoveWindow(pond_.handle, {0, 0, 1920, 1080});
+            desktop.SetFixedSize(pond_.handle, true);
+        }
+        host_.onLog = [&](const std::string& text) {
+            if (text.ends_with("Scanning for Fish\n"))
+                RestPointerOnBobber();
+        };
+        host_.stopAt = [](int check) { return check > 1; };
+        fishing::RunSession(host_);
+
+        const platform::Rect now = desktop.WindowRect(pond_.handle);
+        if (shown == Shown::Fullscreen) {
+            EXPECT_EQ(LinesOf(fishing::kNotWindowedLine), 1) << host_.LogText();
+            EXPECT_EQ(now.Width(), 1920);
+        } else {
+            EXPECT_EQ(LinesOf(fishing::kNotWindowedLine), 0) << host_.LogText();
+            EXPECT_EQ(now, (platform::Rect{normal.left, normal.top, normal.left + 1024, normal.top + 768}));
+            EXPECT_EQ(pond_.counters().caught, 1) << FormatCounters(pond_.counters());
+        }
     }
 }
 
