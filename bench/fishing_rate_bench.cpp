@@ -18,6 +18,12 @@
 //   fishing_rate_bench [casts=1000] [wine-test-ms[,wine-pass-ms]]
 // The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 34,39, the
 // figures fishing_costs_win measured under Wine on a bare Xvfb.
+//
+//   fishing_rate_bench --csv OUT_DIR [casts=300] [wine-test-ms[,wine-pass-ms]]
+// The figures for the plots of docs/performance.md (scripts/performance.sh): our session at every
+// capture cost from 0 to 60 ms in steps of 5 and at the Wine cost, beside the perfect bot, as
+// OUT_DIR/fish_per_hour.csv; and for the sessions at 5 ms and at the Wine cost, each catch's time
+// from the splash appearing to the click, as OUT_DIR/splash_to_click.csv.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +74,21 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Outcome OurSessionHere(int casts, CaptureCost cost) {
+// Where each session's catch delays go, one file per session (none: nowhere).
+std::optional<std::filesystem::path> g_delaysFolder;
+
+Outcome OurSessionHere(int casts, CaptureCost cost, std::size_t index) {
     const auto realStart = std::chrono::steady_clock::now();
     const pond::SimPond pond = FreshPond(cost);
     fishing_bench::DefaultSessionHost host(casts);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
+    if (g_delaysFolder) {
+        std::FILE* out = std::fopen((*g_delaysFolder / ("delays-" + std::to_string(index))).c_str(), "w");
+        for (const int delay : pond.content->catchDelaysMs())
+            std::fprintf(out, "%d\n", delay);
+        std::fclose(out);
+    }
     return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
 }
 
@@ -94,7 +109,7 @@ std::vector<Outcome> OurSessions(int casts, const std::vector<CaptureCost>& cost
             const auto own = std::filesystem::current_path() / ("session-" + std::to_string(k));
             std::filesystem::create_directories(own);
             std::filesystem::current_path(own);
-            const Outcome outcome = OurSessionHere(casts, costs[k]);
+            const Outcome outcome = OurSessionHere(casts, costs[k], k);
             const ssize_t sent = write(channel[1], &outcome, sizeof outcome);
             _exit(sent == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
         }
@@ -188,9 +203,64 @@ std::filesystem::path WorkFolder() {
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
+// The plots' figures (see the top of this file).
+int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
+    std::filesystem::create_directories(out);
+    g_delaysFolder = std::filesystem::current_path();
+    std::vector<CaptureCost> costs;
+    for (std::uint32_t ms = 0; ms <= 60; ms += 5)
+        costs.push_back({ms, ms});
+    costs.push_back(wine);
+    std::printf("%zu sessions of %d casts, side by side\n", costs.size() + 1, casts);
+    const Outcome perfect = PerfectBot(casts);
+    const std::vector<Outcome> ours = OurSessions(casts, costs);
+
+    std::FILE* rates = std::fopen((out / "fish_per_hour.csv").c_str(), "w");
+    std::fprintf(rates, "bot,test_ms,pass_ms,casts,bites,caught,fish_per_hour\n");
+    const auto row = [&](const char* bot, CaptureCost cost, const Outcome& o) {
+        std::fprintf(rates, "%s,%u,%u,%d,%d,%d,%.2f\n", bot, cost.testMs, cost.passMs, o.counters.casts,
+                     o.counters.bites, o.counters.caught, o.FishPerHour());
+    };
+    row("perfect", {}, perfect);
+    for (std::size_t k = 0; k < costs.size(); ++k)
+        row(k + 1 == costs.size() ? "wine" : (k == 0 ? "bound" : "ours"), costs[k], ours[k]);
+    std::fclose(rates);
+
+    std::FILE* delays = std::fopen((out / "splash_to_click.csv").c_str(), "w");
+    std::fprintf(delays, "bot,test_ms,pass_ms,delay_ms\n");
+    for (const std::size_t k : {std::size_t{1}, costs.size() - 1}) {  // 5 ms, and the Wine cost
+        std::FILE* in = std::fopen((*g_delaysFolder / ("delays-" + std::to_string(k))).c_str(), "r");
+        for (int delay = 0; in && std::fscanf(in, "%d", &delay) == 1;)
+            std::fprintf(delays, "%s,%u,%u,%d\n", k == 1 ? "ours" : "wine", costs[k].testMs, costs[k].passMs, delay);
+        if (in)
+            std::fclose(in);
+    }
+    std::fclose(delays);
+    std::printf("wrote %s and %s\n", (out / "fish_per_hour.csv").c_str(), (out / "splash_to_click.csv").c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--csv") {
+        const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+        const int casts = argc > 3 ? std::atoi(argv[3]) : 300;
+        const auto wine = ParseCost(argc > 4 ? argv[4] : "34,39");
+        if (!wine || casts < 1) {
+            std::fprintf(stderr, "usage: fishing_rate_bench --csv OUT_DIR [casts] [wine-test-ms[,wine-pass-ms]]\n");
+            return 2;
+        }
+        SetBMPwarningsOff();
+        fishing_test::KeepFramesInTheHeap();
+        const auto dir = WorkFolder();
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        const int status = WriteCsv(out, casts, *wine);
+        std::filesystem::current_path(dir.parent_path());
+        std::filesystem::remove_all(dir);
+        return status;
+    }
     const int casts = argc > 1 ? std::atoi(argv[1]) : 1000;
     CaptureCost wine = kDefaultWineCost;
     const char* wineText = argc > 2 ? argv[2] : std::getenv("QUORVEL_WINE_CAPTURE_MS");

@@ -2,6 +2,7 @@
 // command and the scan-area overlay with the tracker that keeps it over the game window.
 #include "app/main_window_win.h"
 #include "capture/game_frame.h"
+#include "capture/pick_pixel_window_win.h"
 #include "fishing/contract.h"
 #include "platform/platform.h"
 #include "platform/win32/text_win.h"
@@ -17,6 +18,8 @@ constexpr DWORD kPassMs = 1;
 constexpr wchar_t kNoGameWindow[] = L"Error! Please open 'World of Warcraft'.";
 constexpr wchar_t kNoGameForOverlay[] = L"Error! Please open 'World of Warcraft'\nBefore using the Overlay";
 constexpr wchar_t kTrackerLost[] = L"Error! - 50";
+constexpr wchar_t kNoFrameToPick[] =
+    L"Error! There is no frame to pick from yet.\nCast, put the pointer on the bobber and press F5, then pick the pixel.";
 constexpr wchar_t kShowOverlay[] = L"SHOW FISHING\n OVERLAY";
 constexpr wchar_t kCloseOverlay[] = L"CLOSE FISHING\n OVERLAY";
 
@@ -55,6 +58,34 @@ void MainWindow::FollowPointerColour() {
         Sleep(kPassMs);
     }
     Invoke([this] { EnableWindow(At(Control::PickColourButton), TRUE); });
+}
+
+// --- Picking the bobber pixel from the frame ---------------------------------------------------
+
+void MainWindow::OpenPickPixelWindow() {
+    if (sessionWorker_.IsBusy())
+        return;
+    if (pickPixelWindow_ && IsWindow(pickPixelWindow_)) {
+        SetForegroundWindow(pickPixelWindow_);
+        return;
+    }
+    const std::optional<BMP> frame = capture::ReadLastFrame();
+    if (!frame) {
+        ShowMessage(kNoFrameToPick);
+        return;
+    }
+    pickPixelWindow_ =
+        capture::ShowPickPixelWindow(Handle(), *frame, [this](const capture::FramePixel& pixel) { SetBobberPixel(pixel); });
+}
+
+void MainWindow::SetBobberPixel(const capture::FramePixel& pixel) {
+    SetWindowTextW(At(Control::XBox), std::to_wstring(pixel.position.x).c_str());
+    SetWindowTextW(At(Control::YBox), std::to_wstring(pixel.position.y).c_str());
+    bobberColour_ = pixel.color;
+    SetSwatchColour(pixel.color);  // both 0x00BBGGRR
+    AppendLogText(L"Bobber pixel set from the frame: X " + std::to_wstring(pixel.position.x) + L", Y " +
+                  std::to_wstring(pixel.position.y) + L", colour " + std::to_wstring(pixel.color & 0xFF) + L", " +
+                  std::to_wstring(pixel.color >> 8 & 0xFF) + L", " + std::to_wstring(pixel.color >> 16 & 0xFF) + L"\n");
 }
 
 // --- The game window ----------------------------------------------------------------------------

@@ -53,6 +53,10 @@ void MainWindow::StartSession() {
 
     SetResult(kRunning, kGreen);
     EnableWindow(At(Control::ScreenshotButton), FALSE);
+    EnablePickPixel(false);
+    // A pick now would change the bobber pixel under the session's feet.
+    if (pickPixelWindow_ && IsWindow(pickPixelWindow_))
+        DestroyWindow(pickPixelWindow_);
     EnableWindow(At(Control::StartButton), FALSE);
     EnableWindow(At(Control::StopButton), TRUE);
     sessionWorker_.RunWorkerAsync([this] { RunSessionInBackground(); });

@@ -25,6 +25,7 @@ constexpr int kToolTipMaxWidth = 600;  // design pixels; lets the tips' own line
 // IDCANCEL, which the dialog keys send.
 constexpr WORD kUpdateCommand = 1010;
 constexpr WORD kExitCommand = 1011;
+constexpr WORD kPickPixelCommand = 1012;
 constexpr WORD kFirstControlId = 1100;
 
 struct ToolTipEntry {
@@ -186,8 +187,10 @@ void MainWindow::CreateControls() {
     SendMessageW(At(Control::Log), EM_SETEVENTMASK, 0, ENM_CHANGE);
 
     win::Menu fileMenu(CreatePopupMenu());
+    AppendMenuW(fileMenu.get(), MF_STRING, kPickPixelCommand, L"Pick Bobber Pixel\u2026");
     AppendMenuW(fileMenu.get(), MF_STRING, kUpdateCommand, L"Update");
     AppendMenuW(fileMenu.get(), MF_STRING, kExitCommand, L"Exit");
+    fileMenu_ = fileMenu.get();  // the strip owns it from here
     menuStrip_.AddItem(L"File", std::move(fileMenu));
 
     eyedropper_.reset(CreateEyedropperIcon());
@@ -298,9 +301,9 @@ SIZE MainWindow::FrameSize() const {
 void MainWindow::ChangeDpi(int dpi, const RECT& suggested) {
     // The layout font is made again for the new DPI, and every control placed for its cell.
     font_.ChangeDpi(dpi);
-    frameSize_ = FrameSize();
-    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frameSize_.cx, frameSize_.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    frameSize_ = {};  // no size limits while the window takes its new size
+    frameSize_ = ui::PlaceWithClientSize(Handle(), {suggested.left, suggested.top}, font_.Scale().X(kClientWidth),
+                                         font_.Scale().Y(kClientHeight), font_.Dpi());
     LayOut();
 }
 
@@ -342,8 +345,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(WORD id, WORD notification) {
-    if (id == kUpdateCommand || id == kExitCommand) {  // the File menu
-        if (notification == 0)
+    if (id == kPickPixelCommand || id == kUpdateCommand || id == kExitCommand) {  // the File menu
+        if (notification != 0)
+            return;
+        if (id == kPickPixelCommand)
+            OpenPickPixelWindow();
+        else
             id == kUpdateCommand ? OpenUpdateWindow() : ExitProgram();
         return;
     }
@@ -496,8 +503,15 @@ void MainWindow::ShowNotRunning() {
     Invoke([&] { SetResult(kNotRunning, kRed); });
 }
 
+void MainWindow::EnablePickPixel(bool enabled) {
+    EnableMenuItem(fileMenu_, kPickPixelCommand, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 void MainWindow::EnableScreenshotButton() {
-    Invoke([&] { EnableWindow(At(Control::ScreenshotButton), TRUE); });
+    Invoke([&] {
+        EnableWindow(At(Control::ScreenshotButton), TRUE);
+        EnablePickPixel(true);  // it goes with the screenshot: both touch the frame files
+    });
 }
 
 void MainWindow::EnableStartButton() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/menu_strip_win.h"
+#include "capture/frame_pick.h"
 #include "capture/scan_area_frame_win.h"
 #include "fishing/session.h"
 #include "platform/platform.h"
@@ -147,6 +148,11 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // no game window shows `whenMissing` and gives no window.
     platform::WindowHandle PrepareGameWindow(const wchar_t* whenMissing);
     void StartColourPicker();
+    // File ▸ Pick Bobber Pixel…: the last frame in a window of its own; a click on a pixel sets
+    // the bobber pixel and colour.
+    void OpenPickPixelWindow();
+    void SetBobberPixel(const capture::FramePixel& pixel);
+    void EnablePickPixel(bool enabled);
     void FollowPointerColour();
     void TakeScreenshot();
     void ToggleOverlay();
@@ -179,6 +185,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // Bobber colour (0x00BBGGRR; 0: not set) and splash mode. Written by the colour picker and the
     // "Dark Mode" box, read by the session at every fishing cycle.
     std::atomic<COLORREF> bobberColour_{0};
+    HMENU fileMenu_ = nullptr;        // owned by the menu strip
+    HWND pickPixelWindow_ = nullptr;  // the last pick window opened (it may be gone)
     std::atomic<fishing::SplashMode> splashMode_{fishing::SplashMode::Dark};
 
     std::unique_ptr<capture::ScanAreaFrame> scanAreaFrame_;

@@ -188,6 +188,7 @@ void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
         ++counters_.early;
     } else {
         ++counters_.caught;
+        catchDelaysMs_.push_back(static_cast<int>(now - biteAt_));
         if (shiftDown)
             ++counters_.looted;
     }

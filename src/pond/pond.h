@@ -175,6 +175,8 @@ class Pond {
 
     const Options& options() const { return options_; }
     const Counters& counters() const { return counters_; }
+    // For each fish caught, the milliseconds from its splash appearing to the catching click.
+    const std::vector<int>& catchDelaysMs() const { return catchDelaysMs_; }
     BobberState bobberState() const { return state_; }
     // The hot area in window coordinates while a bobber floats (splashing or not).
     std::optional<Rect> HotArea() const;
@@ -207,6 +209,7 @@ class Pond {
     Rect hot_;
     std::int64_t landAt_ = 0;
     std::int64_t biteAt_ = 0;
+    std::vector<int> catchDelaysMs_;
     struct Ripple {
         int x, y, length;
     };

@@ -89,6 +89,11 @@ Counters SimPondContent::counters() const {
     return pond_.counters();
 }
 
+std::vector<int> SimPondContent::catchDelaysMs() const {
+    std::lock_guard lock(mutex_);
+    return pond_.catchDelaysMs();
+}
+
 std::optional<Rect> SimPondContent::HotArea() const {
     std::lock_guard lock(mutex_);
     return pond_.HotArea();

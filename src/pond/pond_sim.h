@@ -25,6 +25,7 @@ class SimPondContent : public sim::WindowContent {
 
     // Safe to call from any thread while the desktop runs.
     Counters counters() const;
+    std::vector<int> catchDelaysMs() const;
     std::optional<Rect> HotArea() const;
     Pond::BobberState bobberState() const;
     std::int64_t biteTime() const;

@@ -90,6 +90,21 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
+SIZE PlaceWithClientSize(HWND window, POINT at, int clientWidth, int clientHeight, int dpi) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    SIZE outer = FrameSizeFor(clientWidth, clientHeight, style, exStyle, dpi);
+    SetWindowPos(window, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (client.right != clientWidth || client.bottom != clientHeight) {
+        outer.cx += clientWidth - client.right;
+        outer.cy += clientHeight - client.bottom;
+        SetWindowPos(window, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return outer;
+}
+
 SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi) {
     // Frames and title bars grow with the DPI of the monitor a window is on; the per-DPI form
     // (Windows 10 1607 and later) knows that, the plain one only the DPI of the log-on.

@@ -75,4 +75,9 @@ std::wstring TextOf(HWND window);
 // frame and title bar of a window at `dpi` (0: the screen's).
 SIZE FrameSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle = 0, int dpi = 0);
 
+// Places a top-level window at `at` with a client area of exactly `clientWidth` x `clientHeight`:
+// the frame for `dpi` first, then corrected by the frame the window really has (the system
+// decides when a window's frame follows its monitor's DPI). Returns the outer size.
+SIZE PlaceWithClientSize(HWND window, POINT at, int clientWidth, int clientHeight, int dpi);
+
 }  // namespace ui

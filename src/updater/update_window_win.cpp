@@ -141,9 +141,8 @@ void UpdateWindow::ChangeDpi(int dpi, const RECT& suggested) {
     font_.ChangeDpi(dpi);
     for (HWND control : {status_, updateButton_})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
-    const SIZE frame =
-        ui::FrameSizeFor(font_.Scale().X(kClientWidth), font_.Scale().Y(kClientHeight), kStyle, 0, font_.Dpi());
-    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    ui::PlaceWithClientSize(Handle(), {suggested.left, suggested.top}, font_.Scale().X(kClientWidth),
+                            font_.Scale().Y(kClientHeight), font_.Dpi());
     LayOut();
 }
 

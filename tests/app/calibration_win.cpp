@@ -120,6 +120,61 @@ std::string TypePosition(Quorvel& app, POINT position) {
 
 }  // namespace
 
+HWND PickPixelWindow(const Quorvel& app) {
+    for (HWND window : TopLevelWindowsOfClass(L"Quorvel.PickPixelWindow")) {
+        if (OwnerProcess(window) == OwnerProcess(app.Window()) && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
+                               const std::function<void(HWND pickWindow)>& beforeClick) {
+    Calibration result;
+    std::optional<Pixels> frame;
+    std::vector<POINT> indicatorPixels;
+    result.failure = TakeFrameOfBobber(app, pond, note, result, frame, indicatorPixels);
+    if (!result.failure.empty())
+        return result;
+    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
+              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    result.position = indicatorPixels[indicatorPixels.size() / 2];
+
+    note("File > Pick Bobber Pixel...");
+    HWND window = nullptr;
+    if (!app.ChooseFileMenuItem(L"Pick Bobber Pixel\u2026") ||
+        !WaitFor([&] { return (window = PickPixelWindow(app)) != nullptr; })) {
+        result.failure = "the pick window did not open";
+        return result;
+    }
+    const HWND view = FindWindowExW(window, nullptr, L"Quorvel.FrameView", nullptr);
+    if (!view) {
+        result.failure = "the pick window shows no frame";
+        return result;
+    }
+    BringToFront(window);
+    POINT at = result.position;  // the frame's pixel (0, 0) is the view's top-left corner
+    ClientToScreen(view, &at);
+    note("click the indicator pixel " + std::to_string(result.position.x) + "," + std::to_string(result.position.y));
+    MovePointer(at.x, at.y);
+    if (beforeClick)
+        beforeClick(window);
+    ClickAt(at.x, at.y);
+    const HWND xBox = app.ByPlace(71, 315);
+    const HWND yBox = app.ByPlace(133, 315);
+    if (!WaitFor([&] {
+            return !IsWindow(window) && WindowText(xBox) == std::to_wstring(result.position.x) &&
+                   WindowText(yBox) == std::to_wstring(result.position.y);
+        })) {
+        result.failure = "the pick did not set the position: the boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" +
+                         Narrow(WindowText(yBox)) + "\"";
+        return result;
+    }
+    result.colour = pond.Indicator();
+    result.ok = true;
+    return result;
+}
+
 Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const Note& note) {
     Calibration result;
     std::optional<Pixels> frame;

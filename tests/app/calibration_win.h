@@ -26,4 +26,13 @@ struct Calibration {
 using Note = std::function<void(const std::string&)>;
 Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const Note& note);
 
+// Casts, finds the bobber with the pointer, takes the screenshot with F5, opens File ▸ Pick
+// Bobber Pixel… and clicks the indicator pixel in the frame it shows. `beforeClick`, when given,
+// runs with the pick window open and the pointer on that pixel.
+Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
+                               const std::function<void(HWND pickWindow)>& beforeClick = {});
+
+// The open pick window of Quorvel's process, or null.
+HWND PickPixelWindow(const Quorvel& app);
+
 }  // namespace e2e

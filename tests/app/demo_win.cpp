@@ -159,9 +159,9 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
         return 1;
     }
 
-    Say("demo: calibrating as a user does");
+    Say("demo: calibrating as a player does: F5 on the bobber, then the pixel picked from the frame");
     const Calibration calibration =
-        CalibrateAsUser(app, pond, [](const std::string& step) { Say("demo:   %s", step.c_str()); });
+        CalibrateByPicking(app, pond, [](const std::string& step) { Say("demo:   %s", step.c_str()); });
     if (!calibration.ok) {
         Say("demo: calibration failed: %s", calibration.failure.c_str());
         Say("demo: Quorvel shows:\n%s", app.Describe().c_str());

@@ -3,6 +3,7 @@
 //
 //   app_e2e_tests.exe [gtest options]
 //   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH] [--soak-every K]
+//   app_e2e_tests.exe --pictures DIR      (the guide's pictures, see pictures_win.h)
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/demo_win.h"
+#include "app/pictures_win.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Quorvel is aware of the display's scaling; so is its driver, which sees its windows in the
@@ -35,6 +37,8 @@ int wmain(int argc, wchar_t** argv) {
         }
         return e2e::RunDemo(fish, minutes, work, snapshot, soakEvery);
     }
+    if (argc > 2 && std::wcscmp(argv[1], L"--pictures") == 0)
+        return e2e::RunPictures(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

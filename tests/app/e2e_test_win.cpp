@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <cstdio>
 #include <regex>
 
@@ -15,6 +17,7 @@
 #include "app/quorvel_win.h"
 #include "platform/win32/win_handles.h"
 #include "support/build_paths_win.h"
+#include "support/files.h"
 #include "support/input_win.h"
 #include "support/process_usage_win.h"
 #include "support/screen_win.h"
@@ -260,6 +263,19 @@ TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutABobberColour) {
     EXPECT_EQ(RefusalOfStart(), L"Error! You must set a 'Bobber Color'.");
 }
 
+// Before any screenshot there is no frame: the pick says how to make one instead of opening.
+TEST_F(QuorvelEndToEnd, PickWithoutAFrameSaysHowToMakeOne) {
+    ASSERT_EQ(GetFileAttributesW((WorkDir() + L"\\gameImage.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(app->ChooseFileMenuItem(L"Pick Bobber Pixel\u2026"));
+    const auto box = app->WaitForMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text,
+              L"Error! There is no frame to pick from yet.\nCast, put the pointer on the bobber and press F5, then pick "
+              L"the pixel.");
+    app->DismissMessageBox(*box);
+    EXPECT_FALSE(PickPixelWindow(*app));
+}
+
 TEST_F(QuorvelEndToEnd, CalibrationAsAUserDoesIt) {
     ASSERT_TRUE(pond && pond->Ready());
     calibration = CalibrateAsUser(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
@@ -270,6 +286,30 @@ TEST_F(QuorvelEndToEnd, CalibrationAsAUserDoesIt) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"Press the 'Enter' Key to Select the Color"), lines.end());
     // The frame file is in Quorvel's working directory.
     EXPECT_NE(GetFileAttributesW((WorkDir() + L"\\gameImage.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The calibration a player makes now: F5 with the pointer on the bobber, the indicator pixel
+// clicked in the pick window (the frame at one screen pixel per frame pixel at any DPI), Start.
+TEST_F(QuorvelEndToEnd, CalibrationByPickingFromTheFrameFishes) {
+    ASSERT_TRUE(pond && pond->Ready());
+    const Calibration picked =
+        CalibrateByPicking(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
+    ASSERT_TRUE(picked.ok) << picked.failure << "\n" << app->Describe();
+    const Pixels swatch = CaptureScreen(WindowRectOf(app->ByPlace(85, 265)));
+    ASSERT_GT(swatch.width, 0);
+    EXPECT_EQ(swatch.At(swatch.width / 2, swatch.height / 2), pond->Indicator()) << "the swatch shows the colour";
+    const std::uint32_t c = pond->Indicator();
+    const std::wstring line = L"Bobber pixel set from the frame: X " + std::to_wstring(picked.position.x) + L", Y " +
+                              std::to_wstring(picked.position.y) + L", colour " + std::to_wstring(c >> 16 & 0xFF) +
+                              L", " + std::to_wstring(c >> 8 & 0xFF) + L", " + std::to_wstring(c & 0xFF);
+    const auto lines = app->LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << Narrow(line);
+
+    const int caught = pond->Stat("caught");
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
+    EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 }
 
 TEST_F(QuorvelEndToEnd, StartIsRefusedForABlankOrTooLargePosition) {
@@ -459,6 +499,171 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_NE(lines[linesBefore].find(L"Current Cycle: 1, Cycle to Jump: "), std::wstring::npos);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore == scanning; }, 5s))
         << "casts " << pond->Stat("casts") - castsBefore << " for " << scanning << " fishing cycles";
+}
+
+// Lines of the log that begin with `prefix`.
+int LinesStartingWith(const Quorvel& app, const std::wstring& prefix) {
+    int count = 0;
+    for (const std::wstring& line : app.LogLines())
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// A frame file as another program holds it: open for reading only, sharing neither writing nor
+// deleting; with `empty`, first cut to nothing (a sync or backup program that rewrites it).
+win::KernelHandle HoldFile(const std::wstring& path, bool empty) {
+    win::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | (empty ? GENERIC_WRITE : 0), FILE_SHARE_READ,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file && empty)
+        SetEndOfFile(file.get());
+    return file;
+}
+
+// When the file was last written (0 when there is no such file).
+std::uint64_t LastWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The pixels of a frame file as Quorvel writes it: 54 bytes of header, 32-bit rows bottom-up.
+std::optional<Pixels> ReadFrameFile(const std::wstring& path) {
+    const std::string bytes = ReadWholeFile(path);
+    if (bytes.size() < 54)
+        return std::nullopt;
+    const auto field = [&](std::size_t at) {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    };
+    Pixels pixels;
+    pixels.width = field(18);
+    pixels.height = field(22);
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        bytes.size() < 54 + static_cast<std::size_t>(pixels.width) * pixels.height * 4)
+        return std::nullopt;
+    pixels.argb.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
+    for (int y = 0; y < pixels.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(bytes.data()) + 54 +
+                          static_cast<std::size_t>(pixels.height - 1 - y) * pixels.width * 4;
+        for (int x = 0; x < pixels.width; ++x)
+            pixels.argb[static_cast<std::size_t>(y) * pixels.width + x] = Rgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+    }
+    return pixels;
+}
+
+// A DWORD on the clipboard in a registered format, or nothing when the format is not there.
+std::optional<DWORD> ClipboardDword(const wchar_t* formatName) {
+    win::ClipboardSession clipboard;
+    if (!clipboard.open())
+        return std::nullopt;
+    const HANDLE data = GetClipboardData(RegisterClipboardFormatW(formatName));
+    if (!data || GlobalSize(data) < sizeof(DWORD))
+        return std::nullopt;
+    const auto* value = static_cast<const DWORD*>(GlobalLock(data));
+    const DWORD result = value ? *value : 0xFFFFFFFF;
+    GlobalUnlock(data);
+    return result;
+}
+
+// F5 while another program holds the frame file without sharing: the log says so, not
+// "Screenshot Taken!". With the file free again, the frame goes to the clipboard with the
+// formats that keep it out of the clipboard history and the cloud clipboard, and pastes as the file.
+TEST_F(QuorvelEndToEnd, ScreenshotReportsAHeldFrameFileAndKeepsFramesOutOfClipboardHistory) {
+    ASSERT_TRUE(pond && pond->Ready());
+    const std::wstring frameFile = WorkDir() + L"\\gameImage.bmp";
+    const std::wstring failure = L"Screenshot Failed! Could not write gameImage.bmp: ";
+    {
+        const win::KernelHandle held(CreateFileW(frameFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        const int failures = LinesStartingWith(*app, failure);
+        const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
+        ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, failure) > failures; }))
+            << app->Describe();
+        EXPECT_EQ(LinesStartingWith(*app, L"Screenshot Taken!"), taken) << "a failure reported as success";
+    }
+
+    const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
+    ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!") > taken; }));
+    std::optional<Pixels> pasted;
+    std::optional<Pixels> file;
+    // A held key repeats: wait until the clipboard and the file hold the same, last frame.
+    ASSERT_TRUE(WaitFor([&] {
+        pasted = ReadClipboardBitmap();
+        file = ReadFrameFile(frameFile);
+        return pasted && file && pasted->width == file->width && pasted->height == file->height &&
+               pasted->argb == file->argb;
+    })) << "the clipboard does not paste the frame file's pixels";
+    EXPECT_TRUE(ClipboardDword(L"ExcludeClipboardContentFromMonitorProcessing").has_value());
+    EXPECT_EQ(ClipboardDword(L"CanIncludeInClipboardHistory"), DWORD{0});
+    EXPECT_EQ(ClipboardDword(L"CanUploadToCloudClipboard"), DWORD{0});
+}
+
+// During a session another program empties a frame file and holds it open for reading only: the
+// frame file before the session starts, the masked frame once a watch has written it. No click
+// comes while it is held, the log names the file once, and fishing goes on when it is let go.
+TEST_F(QuorvelEndToEnd, FrameFilesHeldByAnotherProgramDuringASessionNeverClick) {
+    ASSERT_TRUE(calibration.ok);
+    for (const std::wstring name : {L"gameImage.bmp", L"gameImageCropped.bmp"}) {
+        SCOPED_TRACE(Narrow(name));
+        const std::wstring path = WorkDir() + L"\\" + name;
+        const bool masked = name == L"gameImageCropped.bmp";
+        const std::size_t linesBefore = app->LogLines().size();
+        const auto clicks = [&] { return pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed"); };
+
+        win::KernelHandle held;
+        int clicksAtHold = clicks();
+        int castsAtHold = pond->Stat("casts");
+        if (!masked)
+            held = HoldFile(path, true);
+        const std::uint64_t before = LastWriteTime(path);
+        ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+        if (masked) {
+            // The first pass of a watch writes the masked frame anew.
+            ASSERT_TRUE(WaitFor([&] { return LastWriteTime(path) != before; }, 120s))
+                << app->Describe();
+            clicksAtHold = clicks();
+            castsAtHold = pond->Stat("casts");
+            held = HoldFile(path, true);
+        }
+        ASSERT_TRUE(held);
+        // The cycle under way ends (its watch, if any, runs to its end) and the next one casts.
+        const int castsWanted = castsAtHold + (masked ? 1 : 2);
+        EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") >= castsWanted; }, 120s)) << app->Describe();
+        EXPECT_EQ(clicks(), clicksAtHold) << "a click while the frame file was held";
+        held = {};
+
+        const int caught = pond->Stat("caught");
+        EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << "no fish once the file was free";
+        ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+        ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+
+        const auto lines = app->LogLines();
+        int named = 0;
+        for (std::size_t i = linesBefore; i < lines.size(); ++i)
+            named += lines[i].find(L"Could not write " + name + L": ") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(named, 1) << "the session names the file once";
+    }
+}
+
+// The game minimised, then Start: the session restores it, sizes it and fishes.
+TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
+    ASSERT_TRUE(calibration.ok);
+    const RECT normal = WindowRectOf(pond->Window());
+    ShowWindow(pond->Window(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
+    const int caught = pond->Stat("caught");
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const RECT now = WindowRectOf(pond->Window());
+        return !IsIconic(pond->Window()) && now.left == normal.left && now.top == normal.top &&
+               now.right - now.left == 1024 && now.bottom - now.top == 768;
+    })) << "the game window was not restored in its place at 1024 x 768";
+    EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 }
 
 // After the screenshot, the colour picker, the overlay shown and closed, and sessions started and

@@ -53,6 +53,7 @@ TEST_F(SearchTest, PositionsBeyondTheFrameReadItsLastColumnAndRow) {
 // A frame that was not written, or not read back whole, shows nothing: neither the white a failed
 // read leaves nor the last frame's pixels.
 TEST_F(SearchTest, FrameThatWasNotWrittenOrReadShowsNothing) {
+    fishing::TakeFrameProblem();  // one an earlier test of this process left
     const auto whiteTest = [](platform::WindowHandle window) {
         return IsPointerOnBobber(window, BMP(), {{255, 255, 255}, {5, 5}});
     };

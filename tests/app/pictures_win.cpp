@@ -1,0 +1,119 @@
+#include "app/pictures_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/calibration_win.h"
+#include "app/practice_pond_win.h"
+#include "app/quorvel_win.h"
+#include "fishing/contract.h"
+#include "pond/pond.h"
+#include "support/build_paths_win.h"
+#include "support/files.h"
+#include "support/input_win.h"
+#include "support/wait_win.h"
+#include "support/windows_win.h"
+
+namespace e2e {
+
+using namespace test_support;
+
+namespace {
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Asks the script to photograph `area` of the screen as NAME.png and waits until it has.
+bool Photograph(const std::wstring& folder, const std::wstring& name, RECT area) {
+    const std::wstring ready = folder + L"\\" + name + L".ready", done = folder + L"\\" + name + L".done";
+    DeleteFileW(done.c_str());
+    const std::string geometry = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
+                                 "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
+    WriteWholeFile(ready, geometry);
+    const bool taken = WaitFor([&] { return FileExists(done); }, 30s);
+    DeleteFileW(ready.c_str());
+    DeleteFileW(done.c_str());
+    std::printf("pictures: %s %s\n", Narrow(name).c_str(), taken ? "taken" : "NOT taken");
+    std::fflush(stdout);
+    return taken;
+}
+
+RECT Union(RECT a, RECT b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The part of the pond that matters for the bobber: the scan area and the tooltip, with a margin.
+RECT BobberArea(const Pond& pond) {
+    const RECT game = WindowRectOf(pond.Window());
+    const int margin = 24;
+    return {game.left + fishing::kScanLeft - margin, game.top + fishing::kScanTop - margin - 40,
+            game.left + pond::kTooltipRect.right + margin, game.top + pond::kTooltipRect.bottom + margin};
+}
+
+}  // namespace
+
+int RunPictures(const std::wstring& folder) {
+    const std::wstring work = folder + L"\\work";
+    CreateDirectoryW(work.c_str(), nullptr);
+    Quorvel app(QuorvelExe(), work);
+    if (!app.Ready())
+        return 1;
+    PondOptions options;
+    options.seed = 2024;
+    options.position = {WindowRectOf(app.Window()).right + 20, 40};
+    Pond pond(options, work + L"\\pond-stats.txt", work);
+    if (!pond.Ready())
+        return 1;
+    int missing = 0;
+    const auto photograph = [&](const wchar_t* name, RECT area) { missing += Photograph(folder, name, area) ? 0 : 1; };
+
+    BringToFront(app.Window());
+    WaitFor([&] { return GetForegroundWindow() == app.Window(); }, 5s);
+    photograph(L"main-window", WindowRectOf(app.Window()));
+
+    const Calibration calibration = CalibrateByPicking(
+        app, pond,
+        [&](const std::string& step) {
+            std::printf("pictures:   %s\n", step.c_str());
+            if (step == "pointer on the bobber: F5")
+                photograph(L"frame", BobberArea(pond));
+        },
+        [&](HWND pickWindow) {
+            WaitFor([] { return false; }, 300ms);  // the magnifier follows the pointer
+            photograph(L"pick-window", WindowRectOf(pickWindow));
+        });
+    if (!calibration.ok) {
+        std::printf("pictures: calibration failed: %s\n", calibration.failure.c_str());
+        return 1;
+    }
+
+    const HWND overlayButton = app.ByPlace(218, 311);
+    app.Click(overlayButton);
+    HWND frame = nullptr;
+    if (WaitFor([&] { return (frame = FindWindowW(nullptr, L"Fish Scanner Window")) != nullptr; }, 10s)) {
+        WaitFor([] { return false; }, 500ms);  // its markers are painted
+        photograph(L"overlay", WindowRectOf(pond.Window()));
+        app.Click(overlayButton);
+        WaitFor([] { return FindWindowW(nullptr, L"Fish Scanner Window") == nullptr; }, 10s);
+    } else {
+        ++missing;
+    }
+
+    const int caught = pond.Stat("caught");
+    HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; });
+    if (WaitFor([&] { return pond.Stat("caught") > caught; }, 240s))
+        photograph(L"session", Union(WindowRectOf(app.Window()), WindowRectOf(pond.Window())));
+    else
+        ++missing;
+    HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
+    WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
+    app.ChooseFileMenuItem(L"Exit");
+    app.Proc().WaitForExit(10s);
+    return missing == 0 ? 0 : 1;
+}
+
+}  // namespace e2e
