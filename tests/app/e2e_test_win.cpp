@@ -265,7 +265,9 @@ TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutABobberColour) {
 
 // Before any screenshot there is no frame: the pick says how to make one instead of opening.
 TEST_F(QuorvelEndToEnd, PickWithoutAFrameSaysHowToMakeOne) {
-    ASSERT_EQ(GetFileAttributesW((WorkDir() + L"\\gameImage.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::wstring frame = WorkDir() + L"\\gameImage.bmp";
+    DeleteFileW(frame.c_str());  // one an earlier run left
+    ASSERT_EQ(GetFileAttributesW(frame.c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(app->ChooseFileMenuItem(L"Pick Bobber Pixel\u2026"));
     const auto box = app->WaitForMessageBox();
     ASSERT_TRUE(box);
