@@ -42,8 +42,8 @@ class FrameBitmap {
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
                 const RGBApixel p = frame.GetPixel(x, y);
-                out[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint32_t>(p.Red) << 16 |
-                                                                static_cast<std::uint32_t>(p.Green) << 8 | p.Blue;
+                out[static_cast<std::size_t>(y) * width_ + x] =
+                    static_cast<std::uint32_t>(p.Red) << 16 | static_cast<std::uint32_t>(p.Green) << 8 | p.Blue;
             }
         }
         GdiFlush();
@@ -234,8 +234,7 @@ bool PickPixelWindowImpl::Open(HWND owner) {
     const ui::LayoutScale& scale = font_.Scale();
     const int panelWidth = scale.X(2 * kMargin) + (2 * kReach + 1) * scale.X(kZoom);
     const int panelHeight = scale.Y(2 * kMargin) + (2 * kReach + 1) * scale.X(kZoom) + kTextLines * scale.Cell().cy;
-    const SIZE frameAllowance =
-        ui::FrameSizeFor(0, 0, kStyle, 0, font_.Dpi());  // what the frame and title bar take
+    const SIZE frameAllowance = ui::FrameSizeFor(0, 0, kStyle, 0, font_.Dpi());  // what the frame and title bar take
     const int maxViewWidth = monitor.rcWork.right - monitor.rcWork.left - frameAllowance.cx - panelWidth;
     const int maxViewHeight = monitor.rcWork.bottom - monitor.rcWork.top - frameAllowance.cy;
     bool scrollX = bitmap_.Width() > maxViewWidth;
@@ -255,8 +254,8 @@ bool PickPixelWindowImpl::Open(HWND owner) {
     Placement placement;
     placement.style = kStyle;
     placement.at = {monitor.rcWork.left, monitor.rcWork.top};
-    placement.size = ui::FrameSizeFor(viewSize_.cx + panelWidth, std::max<int>(viewSize_.cy, panelHeight), kStyle, 0,
-                                      font_.Dpi());
+    placement.size =
+        ui::FrameSizeFor(viewSize_.cx + panelWidth, std::max<int>(viewSize_.cy, panelHeight), kStyle, 0, font_.Dpi());
     placement.parent = owner;
     if (!Create(windowClass, kPickPixelTitle, placement))
         return false;
@@ -322,8 +321,8 @@ void PickPixelWindowImpl::PaintMagnifier(HDC dc) {
                 L"\nColour " + std::to_wstring(c & 0xFF) + L", " + std::to_wstring(c >> 8 & 0xFF) + L", " +
                 std::to_wstring(c >> 16 & 0xFF) + L"\nClick to set the bobber pixel.";
     }
-    RECT text{area.left, area.bottom + scale.Y(kMargin), area.right + scale.X(kMargin), area.bottom + scale.Y(kMargin) +
-                                                                                             kTextLines * scale.Cell().cy};
+    RECT text{area.left, area.bottom + scale.Y(kMargin), area.right + scale.X(kMargin),
+              area.bottom + scale.Y(kMargin) + kTextLines * scale.Cell().cy};
     win::SelectGuard select(dc, font_.Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));

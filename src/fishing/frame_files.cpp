@@ -50,7 +50,8 @@ bool WriteWholeFrame(const BMP& image, const char* file) {
     if (image.WriteToFile(file))
         return true;
     const int error = errno;
-    NoteProblem(std::string("Could not write ") + file + ": " + (error ? std::strerror(error) : "not all of it was written"));
+    NoteProblem(std::string("Could not write ") + file + ": " +
+                (error ? std::strerror(error) : "not all of it was written"));
     return false;
 }
 

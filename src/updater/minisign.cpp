@@ -132,12 +132,14 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text) {
     return parsed;
 }
 
-SignatureCheck VerifyMinisign(std::string_view message, std::string_view signatureFile,
+SignatureCheck VerifyMinisign(std::string_view message,
+                              std::string_view signatureFile,
                               const std::vector<PublicKey>& keys) {
     const auto signature = ParseMinisignSignature(signatureFile);
     if (!signature)
         return SignatureCheck::kMalformed;
-    const auto key = std::find_if(keys.begin(), keys.end(), [&](const PublicKey& k) { return k.id == signature->keyId; });
+    const auto key =
+        std::find_if(keys.begin(), keys.end(), [&](const PublicKey& k) { return k.id == signature->keyId; });
     if (key == keys.end())
         return SignatureCheck::kUnknownKey;
 

@@ -53,13 +53,14 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text);
 
 enum class SignatureCheck {
     kValid,
-    kMalformed,    // no signature in minisign's format
-    kUnknownKey,   // signed by a key that is not ours
-    kBadSignature, // the file or the trusted comment is not what was signed
+    kMalformed,     // no signature in minisign's format
+    kUnknownKey,    // signed by a key that is not ours
+    kBadSignature,  // the file or the trusted comment is not what was signed
 };
 
 // Checks that `signatureFile` signs `message` with one of `keys`, trusted comment included.
-SignatureCheck VerifyMinisign(std::string_view message, std::string_view signatureFile,
+SignatureCheck VerifyMinisign(std::string_view message,
+                              std::string_view signatureFile,
                               const std::vector<PublicKey>& keys);
 
 }  // namespace updater

@@ -53,17 +53,17 @@ TEST_F(FramePickTest, PickGivesTheFramesOwnPixelAndPosition) {
     for (const Size size : {Size{1024, 768}, Size{1280, 1024}, Size{300, 200}, Size{1, 1}}) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         desktop.Reset(1920, 1080);
-        const auto window =
-            desktop.AddWindow(L"World of Warcraft", {40, 30, 40 + size.width, 30 + size.height}, {8, 31},
-                              std::make_shared<Distinct>());
+        const auto window = desktop.AddWindow(L"World of Warcraft", {40, 30, 40 + size.width, 30 + size.height},
+                                              {8, 31}, std::make_shared<Distinct>());
         ASSERT_TRUE(CaptureFrame(window).written);
         const auto frame = ReadLastFrame();
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->TellWidth(), size.width);
         ASSERT_EQ(frame->TellHeight(), size.height);
         for (const platform::Point scroll : {platform::Point{0, 0}, platform::Point{size.width / 3, size.height / 2}}) {
-            for (const platform::Point view : {platform::Point{0, 0}, platform::Point{size.width / 2, size.height / 3},
-                                               platform::Point{size.width - 1 - scroll.x, size.height - 1 - scroll.y}}) {
+            for (const platform::Point view :
+                 {platform::Point{0, 0}, platform::Point{size.width / 2, size.height / 3},
+                  platform::Point{size.width - 1 - scroll.x, size.height - 1 - scroll.y}}) {
                 const auto pixel = PixelAt(*frame, view, scroll);
                 ASSERT_TRUE(pixel) << view.x << "," << view.y;
                 const platform::Point at{view.x + scroll.x, view.y + scroll.y};

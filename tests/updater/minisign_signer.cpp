@@ -90,8 +90,8 @@ std::string MinisignSigner::Sign(std::string_view message, bool legacy, std::str
     }
     const std::string global = SignRaw(signature + std::string(trustedComment));
     return "untrusted comment: signature from the test's own key\n" +
-           EncodeBase64(std::string(legacy ? "Ed" : "ED") + keyId_ + signature) + "\ntrusted comment: " +
-           std::string(trustedComment) + "\n" + EncodeBase64(global) + "\n";
+           EncodeBase64(std::string(legacy ? "Ed" : "ED") + keyId_ + signature) +
+           "\ntrusted comment: " + std::string(trustedComment) + "\n" + EncodeBase64(global) + "\n";
 }
 
 }  // namespace updater_test

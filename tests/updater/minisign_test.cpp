@@ -51,8 +51,8 @@ TEST(Base64Test, DecodesOnlyCanonicalPaddedText) {
     EXPECT_EQ(DecodeBase64("Zm8="), "fo");
     EXPECT_EQ(DecodeBase64("Zm9v"), "foo");
     EXPECT_EQ(DecodeBase64("+/+/"), "\xfb\xff\xbf");
-    for (const char* bad : {"Zg", "Zg=", "Zm9", "Z===", "Zg==Zg==", "Zm=v", "Zh==", "Zm9=", "Zm 9v", "Zm9v\n", "Zm-v",
-                            "Zm_v", "===="}) {
+    for (const char* bad :
+         {"Zg", "Zg=", "Zm9", "Z===", "Zg==Zg==", "Zm=v", "Zh==", "Zm9=", "Zm 9v", "Zm9v\n", "Zm-v", "Zm_v", "===="}) {
         EXPECT_FALSE(DecodeBase64(bad)) << '"' << bad << '"';
     }
 }
@@ -64,7 +64,8 @@ TEST(PublicKeyTest, ReadsMinisignKeysAndCommaSeparatedLists) {
     EXPECT_EQ(release->id, (KeyId{0x0B, 0x08, 0x2F, 0xFE, 0x79, 0xB3, 0x71, 0x6E}));
 
     const auto both = ParsePublicKeys(
-        "RWQLCC/+ebNxbjVSTjk0nxbykhaIW38DPVL3NZ0OzLW+ZtkUiCceVSF/, RWSfg7AHFADnWdocG1mDNagFqG5K+/gRCkUJShnUTi1ACx1z40U2IQiD");
+        "RWQLCC/+ebNxbjVSTjk0nxbykhaIW38DPVL3NZ0OzLW+ZtkUiCceVSF/, "
+        "RWSfg7AHFADnWdocG1mDNagFqG5K+/gRCkUJShnUTi1ACx1z40U2IQiD");
     ASSERT_TRUE(both);
     ASSERT_EQ(both->size(), 2u);
     EXPECT_EQ((*both)[1].id, (KeyId{0x9F, 0x83, 0xB0, 0x07, 0x14, 0x00, 0xE7, 0x59}));
@@ -127,7 +128,8 @@ TEST(MinisignTest, RefusesAChangedFileOrCommentAndForeignKeyIds) {
     EXPECT_EQ(VerifyMinisign(kManifest, WithLine(signature, 1, EncodeBase64("ED" + ourId + otherBytes.substr(10))),
                              KeysOf(signer)),
               SignatureCheck::kBadSignature);
-    EXPECT_EQ(VerifyMinisign(kManifest, WithLine(signature, 1, EncodeBase64(otherBytes.substr(0, 10) + signatureBytes.substr(10))),
+    EXPECT_EQ(VerifyMinisign(kManifest,
+                             WithLine(signature, 1, EncodeBase64(otherBytes.substr(0, 10) + signatureBytes.substr(10))),
                              KeysOf(signer)),
               SignatureCheck::kUnknownKey);
     // The algorithm bytes are part of what decides: a prehashed signature read as a plain one fails.
@@ -146,16 +148,16 @@ TEST(MinisignTest, MalformedSignatureFilesAreNotSignatures) {
     const std::string cases[] = {
         "",
         "<html><body>404 Not Found</body></html>",
-        good.substr(0, good.size() / 2),                         // truncated in the signature line
-        good.substr(0, good.find("trusted comment")),            // two lines only
-        good + "one more line\n",                                // five lines
-        WithLine(good, 0, "comment: x"),                         // no untrusted comment
-        WithLine(good, 2, "trusted: x"),                         // no trusted comment
-        WithLine(good, 1, line1.substr(0, line1.size() - 4)),   // truncated base64
-        WithLine(good, 1, line1 + "AAAA"),                       // too long
-        WithLine(good, 1, notBase64),                            // not base64
-        WithLine(good, 1, EncodeBase64("Xd" + bytes.substr(2))), // unknown algorithm
-        WithLine(good, 3, LineOf(good, 3).substr(4)),            // short global signature
+        good.substr(0, good.size() / 2),                          // truncated in the signature line
+        good.substr(0, good.find("trusted comment")),             // two lines only
+        good + "one more line\n",                                 // five lines
+        WithLine(good, 0, "comment: x"),                          // no untrusted comment
+        WithLine(good, 2, "trusted: x"),                          // no trusted comment
+        WithLine(good, 1, line1.substr(0, line1.size() - 4)),     // truncated base64
+        WithLine(good, 1, line1 + "AAAA"),                        // too long
+        WithLine(good, 1, notBase64),                             // not base64
+        WithLine(good, 1, EncodeBase64("Xd" + bytes.substr(2))),  // unknown algorithm
+        WithLine(good, 3, LineOf(good, 3).substr(4)),             // short global signature
         WithLine(good, 3, ""),
     };
     for (const std::string& c : cases)
@@ -177,7 +179,8 @@ TEST(MinisignTest, AcceptsWhatTheMinisignToolSigns) {
     const auto keys = ParsePublicKeys(publicKey);
     ASSERT_TRUE(keys) << publicKey;
     for (const char* flags : {"", "-l"}) {
-        ASSERT_EQ(std::system(("cd '" + d + "' && minisign -S " + flags + " -s k.key -m update.txt >/dev/null").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("cd '" + d + "' && minisign -S " + flags + " -s k.key -m update.txt >/dev/null").c_str()), 0);
         const std::string signature = test_support::ReadWholeFile(dir / "update.txt.minisig");
         EXPECT_EQ(VerifyMinisign(kManifest, signature, *keys), SignatureCheck::kValid) << flags << "\n" << signature;
         EXPECT_EQ(VerifyMinisign(std::string(kManifest) + " ", signature, *keys), SignatureCheck::kBadSignature);

@@ -174,9 +174,8 @@ TEST_F(UpdateWindowTest, SignedReleaseIsInstalledAndThenUpToDate) {
     ASSERT_TRUE(form.ButtonEnabled());
     EXPECT_EQ(server_->Requests(), (std::vector<std::string>{"/update.txt", "/update.txt.minisig"}));
 
-    WriteWholeFile(work() / "update.txt",
-                   std::string(QUORVEL_RELEASE_VERSION) + "\n" + std::string(64, '0') + "\nhttp://127.0.0.1:" +
-                       std::to_string(kPort) + "/evil.exe\n");
+    WriteWholeFile(work() / "update.txt", std::string(QUORVEL_RELEASE_VERSION) + "\n" + std::string(64, '0') +
+                                              "\nhttp://127.0.0.1:" + std::to_string(kPort) + "/evil.exe\n");
     const std::vector<HWND> shown = TopLevelWindowsOfClass(kMainWindowClass);
     const std::set<HWND> mainWindowsBefore(shown.begin(), shown.end());
     form.ClickUpdate();
