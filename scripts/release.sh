@@ -11,9 +11,9 @@
 #   update.txt.minisig            minisign's signature of update.txt, with QUORVEL_SIGNING_KEY
 #
 # QUORVEL_SIGNING_KEY names the minisign secret key file (made with `minisign -G`; with -W it signs
-# without a password, otherwise minisign asks for it). The key must be one of the keys built into
-# the program, or the released program could not check its own next update: the script refuses
-# to publish otherwise.
+# without a password, otherwise minisign asks for it, once for a check before the build and once
+# for the manifest). The key must be one of the keys built into the program, or the released
+# program could not check its own next update: the script stops before building otherwise.
 # Optional: QUORVEL_MANIFEST_URL (the address the released program checks for updates) and
 # QUORVEL_UPDATE_KEYS (the public keys built into it, separated by commas); both default to the
 # project's own.
@@ -60,14 +60,38 @@ options=(-DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF
     -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/mingw-w64-x86_64.cmake")
 [ -n "${QUORVEL_MANIFEST_URL:-}" ] && options+=(-DQUORVEL_MANIFEST_URL="$QUORVEL_MANIFEST_URL")
 [ -n "${QUORVEL_UPDATE_KEYS:-}" ] && options+=(-DQUORVEL_UPDATE_KEYS="$QUORVEL_UPDATE_KEYS")
-echo "release: building in $work/build"
+echo "release: configuring in $work/build"
 cmake -S "$work/src" -B "$work/build" -G "Unix Makefiles" "${options[@]}" >"$work/configure.log" 2>&1 ||
     { tail -30 "$work/configure.log"; fail "configuration failed"; }
+keys=$(sed -n 's/^QUORVEL_UPDATE_KEYS:STRING=//p' "$work/build/CMakeCache.txt")
+IFS=',' read -r -a key_list <<<"$keys"
+
+# True when one of the built-in keys verifies `file`'s signature.
+signed_by_built_in_key() {
+    local key
+    for key in "${key_list[@]}"; do
+        key=$(echo "$key" | tr -d '[:space:]')
+        if minisign -V -q -P "$key" -m "$1" >/dev/null 2>&1; then
+            echo "$key"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The key must be one the program knows, or the released program could never check its own next
+# update: found out on a small probe before the build (a key with a password asks for it here and
+# again for the manifest).
+echo "Quorvel release key check" >"$work/key-check"
+minisign -S -s "$signing_key" -m "$work/key-check" -t "key check" >/dev/null || fail "the signing key could not sign"
+signed_by_built_in_key "$work/key-check" >/dev/null ||
+    fail "the signing key is none of the keys built into the program ($keys). Nothing was built."
+
+echo "release: building"
 cmake --build "$work/build" --target Quorvel pond -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; fail "build failed"; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
-keys=$(sed -n 's/^QUORVEL_UPDATE_KEYS:STRING=//p' "$work/build/CMakeCache.txt")
 [ -n "$version" ] || fail "no version in the build"
 name="Quorvel-$version-win64"
 
@@ -92,18 +116,10 @@ printf 'v%s\n%s\n%s/Quorvel.exe\n' "$version" "$digest" "$base" >"$out/update.tx
 minisign -S -s "$signing_key" -m "$out/update.txt" -t "Quorvel v$version update manifest" >/dev/null ||
     fail "signing failed"
 
-# The program will accept this only if one of its built-in keys verifies it.
-verified=""
-IFS=',' read -r -a key_list <<<"$keys"
-for key in "${key_list[@]}"; do
-    key=$(echo "$key" | tr -d '[:space:]')
-    if minisign -V -q -P "$key" -m "$out/update.txt" >/dev/null 2>&1; then
-        verified=$key
-    fi
-done
-if [ -z "$verified" ]; then
+# The program accepts the manifest only if one of its built-in keys verifies it.
+if ! verified=$(signed_by_built_in_key "$out/update.txt"); then
     rm -f "$out/update.txt" "$out/update.txt.minisig"
-    fail "the signing key is none of the keys built into the program ($keys); the manifest was removed"
+    fail "the manifest's signature is verified by none of the built-in keys; it was removed"
 fi
 echo "release: v$version in $out (signed; verified with $verified)"
 ls -l "$out"

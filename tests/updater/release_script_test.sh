@@ -46,6 +46,8 @@ if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root
     "$out.stranger" "$base" >"$out.stranger.log" 2>&1; then
     fail "it published with a key the program does not know"
 fi
+grep -q "none of the keys built into the program" "$out.stranger.log" || fail "no clear message for an unknown key"
+grep -q "release: building" "$out.stranger.log" && fail "it built before refusing an unknown key"
 [ ! -e "$out.stranger/update.txt" ] || fail "a manifest signed by an unknown key was left"
 rm -rf "$out.stranger" "$out.stranger.log"
 
