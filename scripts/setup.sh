@@ -16,7 +16,6 @@ packages=(
     imagemagick libstb-dev libopencv-imgcodecs-dev
     clang libclang-rt-14-dev
     libgcrypt20-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev minisign zip unzip
-    python3-matplotlib
 )
 
 missing=()
