@@ -72,7 +72,13 @@ std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibr
         result.clipboardHeldFrame = frame->width == game.right - game.left && frame->height == game.bottom - game.top;
         indicatorPixels = FindColour(*frame, pond.Indicator());
     }
-    return indicatorPixels.empty() ? "no frame showed the bobber's tooltip" : "";
+    if (indicatorPixels.empty())
+        return "no frame showed the bobber's tooltip";
+    // The middle of the block of indicator colour.
+    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
+              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    result.position = indicatorPixels[indicatorPixels.size() / 2];
+    return "";
 }
 
 // With the frame shown in a viewer over the game: the ink button, the pointer on the indicator
@@ -103,6 +109,18 @@ std::string PickIndicatorColour(Quorvel& app, Pond& pond, const Pixels& frame, P
     return "";
 }
 
+// Waits until the position boxes show `position`. Returns the failure, or "".
+std::string WaitForPositionShown(const Quorvel& app, POINT position) {
+    const HWND xBox = app.ByPlace(71, 315);
+    const HWND yBox = app.ByPlace(133, 315);
+    if (!WaitFor([&] {
+            return WindowText(xBox) == std::to_wstring(position.x) && WindowText(yBox) == std::to_wstring(position.y);
+        })) {
+        return "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" + Narrow(WindowText(yBox)) + "\"";
+    }
+    return "";
+}
+
 // Types the position into the boxes, with a slip of the finger on the way (the boxes take digits
 // only). Returns the failure, or "".
 std::string TypePosition(Quorvel& app, POINT position) {
@@ -110,12 +128,7 @@ std::string TypePosition(Quorvel& app, POINT position) {
     const HWND yBox = app.ByPlace(133, 315);
     app.TypeInto(xBox, L"-x." + std::to_wstring(position.x));
     app.TypeInto(yBox, std::to_wstring(position.y) + L"y");
-    if (!WaitFor([&] {
-            return WindowText(xBox) == std::to_wstring(position.x) && WindowText(yBox) == std::to_wstring(position.y);
-        })) {
-        return "the position boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" + Narrow(WindowText(yBox)) + "\"";
-    }
-    return "";
+    return WaitForPositionShown(app, position);
 }
 
 }  // namespace
@@ -136,9 +149,6 @@ Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
     result.failure = TakeFrameOfBobber(app, pond, note, result, frame, indicatorPixels);
     if (!result.failure.empty())
         return result;
-    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
-              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    result.position = indicatorPixels[indicatorPixels.size() / 2];
 
     note("File > Pick Bobber Pixel...");
     HWND window = nullptr;
@@ -160,14 +170,11 @@ Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
     if (beforeClick)
         beforeClick(window);
     ClickAt(at.x, at.y);
-    const HWND xBox = app.ByPlace(71, 315);
-    const HWND yBox = app.ByPlace(133, 315);
-    if (!WaitFor([&] {
-            return !IsWindow(window) && WindowText(xBox) == std::to_wstring(result.position.x) &&
-                   WindowText(yBox) == std::to_wstring(result.position.y);
-        })) {
-        result.failure = "the pick did not set the position: the boxes show \"" + Narrow(WindowText(xBox)) + "\" and \"" +
-                         Narrow(WindowText(yBox)) + "\"";
+    result.failure = WaitForPositionShown(app, result.position);
+    if (!result.failure.empty())
+        return result;
+    if (!WaitFor([&] { return !IsWindow(window); })) {
+        result.failure = "the pick window stayed open";
         return result;
     }
     result.colour = pond.Indicator();
@@ -182,10 +189,6 @@ Calibration CalibrateAsUser(Quorvel& app, Pond& pond, const Note& note) {
     result.failure = TakeFrameOfBobber(app, pond, note, result, frame, indicatorPixels);
     if (!result.failure.empty())
         return result;
-    // The middle of the block of indicator colour.
-    std::sort(indicatorPixels.begin(), indicatorPixels.end(),
-              [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    result.position = indicatorPixels[indicatorPixels.size() / 2];
 
     note("frame in a viewer; ink button; point at the indicator pixel; Enter");
     result.failure = PickIndicatorColour(app, pond, *frame, result.position);
