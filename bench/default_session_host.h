@@ -1,4 +1,5 @@
-// A session host with the main window's defaults (wait 17 s, Dark Mode checked, Autoloot on),
+// A session host with the main window's defaults (wait 17 s, Dark Mode checked, Autoloot on; the
+// mode and the bite rule may be chosen),
 // calibrated for the practice pond's default indicator; it asks the session to stop after `casts`
 // fishing cycles.
 #pragma once
@@ -13,7 +14,10 @@ namespace fishing_bench {
 
 class DefaultSessionHost : public fishing::SessionHost {
   public:
-    explicit DefaultSessionHost(int casts) : casts_(casts) {}
+    explicit DefaultSessionHost(int casts,
+                                fishing::SplashMode mode = fishing::SplashMode::Dark,
+                                fishing::SplashRule rule = fishing::SplashRule::NewPixels)
+        : casts_(casts), mode_(mode), rule_(rule) {}
     std::wstring BobberXText() override { return std::to_wstring(pond::kIndicatorPosition.x); }
     std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
     std::wstring WaitTimeText() override { return L"17"; }
@@ -22,7 +26,8 @@ class DefaultSessionHost : public fishing::SessionHost {
         const pond::Color indicator = pond::Options{}.indicator;
         return {indicator.r, indicator.g, indicator.b};
     }
-    fishing::SplashMode Mode() override { return fishing::SplashMode::Dark; }
+    fishing::SplashMode Mode() override { return mode_; }
+    fishing::SplashRule BiteRule() override { return rule_; }
     void AppendLog(const std::string& text) override { scans_ += text.ends_with("Scanning for Fish\n"); }
     bool CancellationPending() override { return scans_ >= casts_; }
     void ShowNotRunning() override {}
@@ -31,6 +36,8 @@ class DefaultSessionHost : public fishing::SessionHost {
 
   private:
     int casts_;
+    fishing::SplashMode mode_;
+    fishing::SplashRule rule_;
     int scans_ = 0;
 };
 

@@ -19,6 +19,10 @@
 // The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 34,39, the
 // figures fishing_costs_win measured under Wine on a bare Xvfb.
 //
+//   fishing_rate_bench --scenes OUT_CSV [casts=300] [test-ms[,pass-ms]=5]
+// The bite rules side by side on every scene of the pond, in both splash modes (table of
+// docs/performance.md, scripts/scenes.sh).
+//
 //   fishing_rate_bench --csv OUT_DIR [casts=300] [wine-test-ms[,wine-pass-ms]]
 // The figures for the plots of docs/performance.md (scripts/performance.sh): our session at every
 // capture cost from 0 to 60 ms in steps of 5 and at the Wine cost, beside the perfect bot, as
@@ -60,14 +64,22 @@ struct Outcome {
 constexpr CaptureCost kDefaultWineCost{34, 39};  // fishing_costs_win under Wine, median test and pass
 constexpr pond::Rect kPondPlace{100, 50, 1124, 818};
 
-pond::SimPond FreshPond(CaptureCost cost) {
+// One of our sessions: what its captures cost, where it fishes and how it tells a bite.
+struct SessionSpec {
+    CaptureCost cost;
+    pond::Scene scene = pond::Scene::Dark;
+    fishing::SplashMode mode = fishing::SplashMode::Dark;
+    fishing::SplashRule rule = fishing::SplashRule::NewPixels;
+};
+
+pond::SimPond FreshPond(CaptureCost cost, pond::Scene scene = pond::Scene::Dark) {
     auto& desktop = sim::Desktop::Get();
     desktop.Reset(1920, 1080);
     desktop.SetCaptureCost(cost.testMs);
     desktop.SetBackToBackCaptureCost(cost.passMs);
     // The bite watch gives up after the host's wait time.
     desktop.SetPollingWarp(static_cast<std::uint32_t>(fishing::kDefaultWaitSeconds) * 1000);
-    return pond::AddSimPond(pond::Options{}, kPondPlace);
+    return pond::AddSimPond(pond::Options{.scene = scene}, kPondPlace);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -77,10 +89,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // Where each session's catch delays go, one file per session (none: nowhere).
 std::optional<std::filesystem::path> g_delaysFolder;
 
-Outcome OurSessionHere(int casts, CaptureCost cost, std::size_t index) {
+Outcome OurSessionHere(int casts, const SessionSpec& spec, std::size_t index) {
     const auto realStart = std::chrono::steady_clock::now();
-    const pond::SimPond pond = FreshPond(cost);
-    fishing_bench::DefaultSessionHost host(casts);
+    const pond::SimPond pond = FreshPond(spec.cost, spec.scene);
+    fishing_bench::DefaultSessionHost host(casts, spec.mode, spec.rule);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     if (g_delaysFolder) {
@@ -95,9 +107,9 @@ Outcome OurSessionHere(int casts, CaptureCost cost, std::size_t index) {
 // Our sessions, each in a process of its own so that they share the machine's cores: the simulated
 // desktop is one per process, and each session works in a folder of its own. Every process starts
 // from the same generator state. The outcomes come back through pipes, in the order asked.
-std::vector<Outcome> OurSessions(int casts, const std::vector<CaptureCost>& costs) {
+std::vector<Outcome> OurSessions(int casts, const std::vector<SessionSpec>& specs) {
     std::vector<std::pair<pid_t, int>> children;
-    for (std::size_t k = 0; k < costs.size(); ++k) {
+    for (std::size_t k = 0; k < specs.size(); ++k) {
         int channel[2];
         if (pipe(channel) != 0) {
             std::perror("pipe");
@@ -109,7 +121,7 @@ std::vector<Outcome> OurSessions(int casts, const std::vector<CaptureCost>& cost
             const auto own = std::filesystem::current_path() / ("session-" + std::to_string(k));
             std::filesystem::create_directories(own);
             std::filesystem::current_path(own);
-            const Outcome outcome = OurSessionHere(casts, costs[k], k);
+            const Outcome outcome = OurSessionHere(casts, specs[k], k);
             const ssize_t sent = write(channel[1], &outcome, sizeof outcome);
             _exit(sent == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
         }
@@ -213,7 +225,10 @@ int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
     costs.push_back(wine);
     std::printf("%zu sessions of %d casts, side by side\n", costs.size() + 1, casts);
     const Outcome perfect = PerfectBot(casts);
-    const std::vector<Outcome> ours = OurSessions(casts, costs);
+    std::vector<SessionSpec> specs;
+    for (const CaptureCost& cost : costs)
+        specs.push_back({cost});
+    const std::vector<Outcome> ours = OurSessions(casts, specs);
 
     std::FILE* rates = std::fopen((out / "fish_per_hour.csv").c_str(), "w");
     std::fprintf(rates, "bot,test_ms,pass_ms,casts,bites,caught,fish_per_hour\n");
@@ -240,9 +255,73 @@ int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
     return 0;
 }
 
+// The bite rules side by side: every scene of the pond, each splash mode, the rule that takes any
+// splash pixel and the one that takes only new ones, each a session at `cost` (default 5 ms, a
+// Windows desktop) with the game's bite timing. One CSV row a session.
+int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost) {
+    using pond::Scene;
+    using fishing::SplashMode;
+    using fishing::SplashRule;
+    std::vector<SessionSpec> specs;
+    for (Scene scene : {Scene::Dark, Scene::Bright, Scene::Dusk, Scene::Sunlit, Scene::Pale}) {
+        for (SplashMode mode : {SplashMode::Dark, SplashMode::Bright}) {
+            for (SplashRule rule : {SplashRule::AnyPixel, SplashRule::NewPixels})
+                specs.push_back({cost, scene, mode, rule});
+        }
+    }
+    std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", specs.size(), casts, cost.testMs, cost.passMs);
+    const std::vector<Outcome> outcomes = OurSessions(casts, specs);
+    std::filesystem::create_directories(file.parent_path());
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) {
+        std::perror(file.c_str());
+        return 1;
+    }
+    std::fprintf(out, "scene,mode,rule,casts,bites,caught,early,escaped,missed,fish_per_hour\n");
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+        const SessionSpec& spec = specs[k];
+        const pond::Counters& c = outcomes[k].counters;
+        std::fprintf(out, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%.1f\n", pond::SceneName(spec.scene),
+                     spec.mode == SplashMode::Dark ? "dark" : "bright",
+                     spec.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.casts, c.bites, c.caught,
+                     c.early, c.escaped, c.missed, outcomes[k].FishPerHour());
+        std::printf("%-7s %-6s %-10s caught %4d early %4d escaped %4d missed %4d  %6.1f fish/h  %5.0f s\n",
+                    pond::SceneName(spec.scene), spec.mode == SplashMode::Dark ? "dark" : "bright",
+                    spec.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.caught, c.early, c.escaped,
+                    c.missed, outcomes[k].FishPerHour(), outcomes[k].realSeconds);
+    }
+    std::fclose(out);
+    std::printf("wrote %s\n", file.c_str());
+    return 0;
+}
+
+// Runs `work` in a fresh folder in memory, which is removed after it.
+template <typename Work>
+int InWorkFolder(Work work) {
+    SetBMPwarningsOff();
+    fishing_test::KeepFramesInTheHeap();
+    const auto dir = WorkFolder();
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    const int status = work();
+    std::filesystem::current_path(dir.parent_path());
+    std::filesystem::remove_all(dir);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--scenes") {
+        const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+        const int casts = argc > 3 ? std::atoi(argv[3]) : 300;
+        const auto cost = ParseCost(argc > 4 ? argv[4] : "5");
+        if (!cost || casts < 1) {
+            std::fprintf(stderr, "usage: fishing_rate_bench --scenes OUT_CSV [casts] [test-ms[,pass-ms]]\n");
+            return 2;
+        }
+        return InWorkFolder([&] { return WriteSceneCsv(out, casts, *cost); });
+    }
     if (argc > 2 && std::string(argv[1]) == "--csv") {
         const std::filesystem::path out = std::filesystem::absolute(argv[2]);
         const int casts = argc > 3 ? std::atoi(argv[3]) : 300;
@@ -251,15 +330,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: fishing_rate_bench --csv OUT_DIR [casts] [wine-test-ms[,wine-pass-ms]]\n");
             return 2;
         }
-        SetBMPwarningsOff();
-        fishing_test::KeepFramesInTheHeap();
-        const auto dir = WorkFolder();
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        const int status = WriteCsv(out, casts, *wine);
-        std::filesystem::current_path(dir.parent_path());
-        std::filesystem::remove_all(dir);
-        return status;
+        return InWorkFolder([&] { return WriteCsv(out, casts, *wine); });
     }
     const int casts = argc > 1 ? std::atoi(argv[1]) : 1000;
     CaptureCost wine = kDefaultWineCost;
@@ -286,7 +357,7 @@ int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
     const Outcome perfect = PerfectBot(casts);
     PrintRow("perfect bot", perfect);
-    const std::vector<Outcome> ours = OurSessions(casts, {{0, 0}, {5, 5}, wine});
+    const std::vector<Outcome> ours = OurSessions(casts, {{{0, 0}}, {{5, 5}}, {wine}});
     const Outcome& bound = ours[0];
     const Outcome& native = ours[1];
     const Outcome& underWine = ours[2];

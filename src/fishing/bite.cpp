@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
@@ -22,15 +23,18 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           bool autoloot,
                           const BobberIndicator& indicator,
                           int waitSeconds,
-                          SplashMode mode) {
+                          SplashMode mode,
+                          SplashRule rule) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
         return;
     std::remove(kMaskedFrameFile);
     // Where the last pass found the pointer, in window coordinates; they ride along in the click.
     int pointerX = 0, pointerY = 0;
     const std::int64_t start = platform::Clock();
-    // Only a masked frame that a pass of this watch wrote is searched: one that a failed removal
-    // left from an earlier watch may hold that watch's splash.
+    // What the first whole pass saw; a pass whose frame failed shows nothing and leaves it for the
+    // next one. Only a masked frame that a pass of this watch wrote is searched: one that a failed
+    // removal left from an earlier watch may hold that watch's splash.
+    std::optional<SplashBaseline> baseline;
     bool splash = false;
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
@@ -41,9 +45,18 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
         const platform::Rect window = platform::GetWindowRect(hwnd);
         pointerX = pointer.x - window.left;
         pointerY = pointer.y - window.top;
-        splash = CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, pointerX - kSplashReach,
-                                    pointerY - kSplashReach, pointerY + kSplashReach) &&
-                 MaskedFrameHasSplash(mode);
+        const int left = pointerX - kSplashReach, top = pointerY - kSplashReach;
+        BMP masked;
+        if (!CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, left, top, pointerY + kSplashReach) ||
+            !ReadMaskedFrame(masked))
+            continue;
+        if (rule == SplashRule::AnyPixel) {
+            splash = HasSplashPixel(masked, mode);
+        } else if (!baseline) {
+            baseline.emplace(masked, left, top, mode);
+        } else {
+            splash = CountNewSplashPixels(masked, mode, *baseline, kMinNewSplashPixels) >= kMinNewSplashPixels;
+        }
     }
     platform::Sleep(kCatchDelayMs);
     if (autoloot) {
@@ -51,6 +64,48 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
     } else {
         RightClickMouse(pointerX, pointerY, hwnd);
     }
+}
+
+SplashBaseline::SplashBaseline(const BMP& masked, int left, int top, SplashMode mode)
+    : left_(left - kBobReach), top_(top - kBobReach), covered_(static_cast<std::size_t>(kSide) * kSide, false) {
+    const int firstColumn = std::max(0, left), firstRow = std::max(0, top);
+    const int lastColumn = std::min({kWatchLastColumn, masked.TellWidth() - 1, left + 2 * kSplashReach});
+    const int lastRow = std::min({kWatchLastRow, masked.TellHeight() - 1, top + 2 * kSplashReach});
+    for (int i = firstColumn; i <= lastColumn; ++i) {
+        for (int j = firstRow; j <= lastRow; ++j) {
+            const RGBApixel p = masked.GetPixel(i, j);
+            if (!IsSplashPixel(p.Red, p.Green, p.Blue, mode))
+                continue;
+            // Everything within kBobReach of it, which always lies inside the widened square.
+            for (int dy = -kBobReach; dy <= kBobReach; ++dy) {
+                const auto row = static_cast<std::size_t>(j + dy - top_) * kSide;
+                for (int dx = -kBobReach; dx <= kBobReach; ++dx)
+                    covered_[row + static_cast<std::size_t>(i + dx - left_)] = true;
+            }
+        }
+    }
+}
+
+bool SplashBaseline::Covers(int x, int y) const {
+    if (covered_.empty() || x < left_ || y < top_ || x >= left_ + kSide || y >= top_ + kSide)
+        return false;
+    return covered_[static_cast<std::size_t>(y - top_) * kSide + static_cast<std::size_t>(x - left_)];
+}
+
+int CountNewSplashPixels(const BMP& image, SplashMode mode, const SplashBaseline& baseline, int enough) {
+    // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
+    // the watched range decide the answer alone (and no out-of-range warnings are written).
+    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
+    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
+    int count = 0;
+    for (int i = 0; i <= lastColumn; ++i) {
+        for (int j = 0; j <= lastRow; ++j) {
+            const RGBApixel p = image.GetPixel(i, j);
+            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode) && !baseline.Covers(i, j) && ++count >= enough)
+                return count;
+        }
+    }
+    return count;
 }
 
 void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom) {
@@ -69,18 +124,7 @@ void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom) {
 }
 
 bool HasSplashPixel(const BMP& image, SplashMode mode) {
-    // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
-    // the watched range decide the answer alone (and no out-of-range warnings are written).
-    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
-    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
-    for (int i = 0; i <= lastColumn; ++i) {
-        for (int j = 0; j <= lastRow; ++j) {
-            const RGBApixel p = image.GetPixel(i, j);
-            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode))
-                return true;
-        }
-    }
-    return false;
+    return CountNewSplashPixels(image, mode, SplashBaseline(), 1) >= 1;
 }
 
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
@@ -90,13 +134,15 @@ bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int l
     return WriteWholeFrame(image, kMaskedFrameFile);
 }
 
-bool MaskedFrameHasSplash(SplashMode mode) {
+bool ReadMaskedFrame(BMP& image) {
     // White is what a failed or short read leaves where data is missing: such a frame shows no
     // splash, whatever its pixels.
+    return ReadWholeFrame(image, kMaskedFrameFile);
+}
+
+bool MaskedFrameHasSplash(SplashMode mode) {
     BMP image;
-    if (!ReadWholeFrame(image, kMaskedFrameFile))
-        return false;
-    return HasSplashPixel(image, mode);
+    return ReadMaskedFrame(image) && HasSplashPixel(image, mode);
 }
 
 }  // namespace fishing

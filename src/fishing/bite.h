@@ -2,6 +2,8 @@
 // around it for the near-white pixels of a splash and right-click when one shows.
 #pragma once
 
+#include <vector>
+
 #include "bmp/bmp.h"
 #include "fishing/contract.h"
 #include "fishing/indicator.h"
@@ -19,12 +21,37 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           bool autoloot,
                           const BobberIndicator& indicator,
                           int waitSeconds,
-                          SplashMode mode);
+                          SplashMode mode,
+                          SplashRule rule = SplashRule::NewPixels);
+
+// What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by
+// kBobReach pixels in every direction. Positions are window coordinates, so a square that follows
+// a moved pointer still compares with the first one. The default one covers nothing.
+class SplashBaseline {
+  public:
+    SplashBaseline() = default;
+    // `masked` is a masked frame whose square has its top-left corner at (left, top).
+    SplashBaseline(const BMP& masked, int left, int top, SplashMode mode);
+    bool Covers(int x, int y) const;
+
+  private:
+    static constexpr int kSide = 2 * kSplashReach + 1 + 2 * kBobReach;
+    int left_ = 0;  // of the widened square
+    int top_ = 0;
+    std::vector<bool> covered_;  // kSide x kSide, row by row; empty: nothing covered
+};
+
+// Splash pixels of `mode` in columns 0..1022, rows 0..766 that `baseline` does not cover, counted
+// up to `enough` (the search stops there).
+int CountNewSplashPixels(const BMP& image, SplashMode mode, const SplashBaseline& baseline, int enough);
 
 // Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
 // left..right and rows top..bottom, and writes the result as the masked frame file. True only
 // when the frame was written and read back whole and the masked frame was written whole.
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
+
+// Reads the masked frame file into `image`; false when it cannot be read whole.
+bool ReadMaskedFrame(BMP& image);
 
 // True when the masked frame file holds a splash pixel of `mode` in columns 0..1022, rows 0..766.
 // False when the file cannot be read whole.

@@ -44,11 +44,30 @@ inline constexpr int kWatchLastRow = kGameHeight - 2;
 // Splash modes: the "Dark Mode" box checked (the default) or not.
 enum class SplashMode { Bright, Dark };
 
+// How a pass of the watch tells that the bite has come.
+enum class SplashRule {
+    // At least kMinNewSplashPixels splash pixels where the watch's first pass showed none within
+    // kBobReach pixels; the first pass only looks. What is bright before the bite never counts.
+    NewPixels,
+    // One splash pixel anywhere in the square, from the first pass on: the rule before the one
+    // above, kept so that benchmarks can set the two side by side.
+    AnyPixel,
+};
+
 // Near-white pixels of a splash.
 inline constexpr int kBrightMinRed = 230;
 inline constexpr int kBrightMinGreen = 230;
 inline constexpr int kBrightMinBlue = 235;
 inline constexpr int kDarkMin = 180;
+
+// A splash pixel counts only where the watch's first pass had none within this many pixels: what
+// passes the threshold before the bite (a sunlit cork, the hover highlight, the line, pale water)
+// is there from the start, and the bobber bobs by a pixel or two.
+inline constexpr int kBobReach = 2;
+// New splash pixels one pass must show to count as the bite. Glints on shimmering water come one
+// pixel at a time and seldom three at once inside the square; a spray on blue water may show only
+// four pixels.
+inline constexpr int kMinNewSplashPixels = 3;
 
 // Seconds the bite watch waits for a splash unless the user changes it.
 inline constexpr int kDefaultWaitSeconds = 17;

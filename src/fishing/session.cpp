@@ -93,7 +93,7 @@ void RunCycles(SessionHost& host) {
         SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
-        WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode());
+        WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(), host.BiteRule());
         LogHeldBackInput(host, sessionStart, heldBackBefore);
         LogFrameProblem(host, sessionStart, frameProblemLogged);
         platform::Sleep(kAfterCycleDelayMs);

@@ -35,6 +35,8 @@ class SessionHost {
     // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;
     virtual SplashMode Mode() = 0;  // dark by default
+    // How the bite watch tells a bite; only benchmarks that compare the rules choose another.
+    virtual SplashRule BiteRule() { return SplashRule::NewPixels; }
 
     // Appends text at the end of the log (lines end with "\n").
     virtual void AppendLog(const std::string& text) = 0;

@@ -1,6 +1,7 @@
 #include "pond/pond.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace pond {
@@ -41,8 +42,51 @@ constexpr int kShoreBottom = 112;
 constexpr int kSplashPhaseMs = 80;
 
 const Palette& PaletteOf(Scene scene) {
-    return scene == Scene::Dark ? kDarkPalette : kBrightPalette;
+    return scene == Scene::Bright ? kBrightPalette : kDarkPalette;
 }
+
+// The colours of the game-like scenes, measured on the game's own frames at 1024 x 768.
+struct GameLikePalette {
+    Color skyTop, skyBottom, shore, waterTop, waterBottom, ripple, orb;
+    Color cork, corkLight, featherRed, featherBlue, line, hoverGlow;
+    Color waterLight;  // still highlights on the water (none: equal to the ripple)
+    Color glint;       // glints that come and go (pale only)
+    Color spray, sprayWhite, foam;
+    int dropletsMin, dropletsMax, whiteDroplets;
+};
+
+constexpr GameLikePalette kDuskPalette{
+    {30, 40, 70},    {70, 80, 110},   {24, 30, 26},    {78, 108, 135},  {100, 132, 155}, {112, 142, 166},
+    {200, 200, 170}, {196, 176, 140}, {210, 192, 156}, {170, 40, 35},   {40, 70, 160},   {168, 176, 172},
+    {206, 190, 120}, {112, 142, 166}, {0, 0, 0},       {187, 211, 247}, {187, 211, 247}, {120, 150, 180},
+    2,               5,               0};
+constexpr GameLikePalette kSunlitPalette{
+    {240, 200, 140}, {250, 220, 170}, {90, 70, 40},    {214, 151, 88},  {232, 170, 106}, {238, 180, 120},
+    {255, 250, 220}, {236, 214, 190}, {253, 232, 220}, {200, 50, 40},   {60, 90, 190},   {240, 226, 206},
+    {255, 244, 214}, {238, 180, 120}, {0, 0, 0},       {255, 253, 201}, {255, 255, 242}, {240, 200, 150},
+    4,               9,               2};
+constexpr GameLikePalette kPalePalette{
+    {200, 220, 230}, {215, 230, 235}, {110, 120, 100}, {155, 184, 174}, {171, 198, 188}, {176, 202, 192},
+    {255, 255, 240}, {204, 190, 164}, {220, 206, 180}, {180, 50, 45},   {50, 80, 170},   {200, 206, 200},
+    {222, 236, 228}, {195, 217, 206}, {205, 224, 214}, {187, 211, 247}, {187, 211, 247}, {178, 200, 214},
+    3,               7,               0};
+
+const GameLikePalette& GameLikePaletteOf(Scene scene) {
+    switch (scene) {
+        case Scene::Sunlit:
+            return kSunlitPalette;
+        case Scene::Pale:
+            return kPalePalette;
+        default:
+            return kDuskPalette;
+    }
+}
+
+// The bob: offsets in rows, a step every motion phase; pale water's glints change as often.
+constexpr int kMotionPhaseMs = 250;
+constexpr int kBobOffsets[] = {0, 1, 2, 1};
+constexpr int kGlintsPerFrame = 12;
+constexpr int kGameLikeSplashMs = 1500;
 
 // Paints through `canvas`, changing any colour that happens to equal the indicator.
 class SafeCanvas {
@@ -73,6 +117,34 @@ class SafeCanvas {
 };
 
 }  // namespace
+
+const char* SceneName(Scene scene) {
+    switch (scene) {
+        case Scene::Dark:
+            return "dark";
+        case Scene::Bright:
+            return "bright";
+        case Scene::Dusk:
+            return "dusk";
+        case Scene::Sunlit:
+            return "sunlit";
+        case Scene::Pale:
+            return "pale";
+    }
+    return "dark";
+}
+
+std::optional<Scene> SceneFromName(const std::string& name) {
+    for (Scene scene : {Scene::Dark, Scene::Bright, Scene::Dusk, Scene::Sunlit, Scene::Pale}) {
+        if (name == SceneName(scene))
+            return scene;
+    }
+    return std::nullopt;
+}
+
+bool IsGameLike(Scene scene) {
+    return scene == Scene::Dusk || scene == Scene::Sunlit || scene == Scene::Pale;
+}
 
 bool ReachesDarkThreshold(Color c) {
     return c.r >= 180 && c.g >= 180 && c.b >= 180;
@@ -172,7 +244,7 @@ std::int64_t Pond::DrawBiteTime(std::int64_t castAt) {
 
 std::int64_t Pond::escapeTime() const {
     if (const auto& range = options_.biteRange)
-        return biteAt_ + options_.splashMs + range->graceMs;
+        return biteAt_ + SplashShowsMs() + range->graceMs;
     return biteAt_ + kGameCatchWindowMs;
 }
 
@@ -207,34 +279,74 @@ bool Pond::Hovering() const {
 }
 
 std::int64_t Pond::SplashPhase() const {
-    if (state_ != BobberState::Splashing || now_ >= biteAt_ + options_.splashMs)
+    if (state_ != BobberState::Splashing || now_ >= biteAt_ + SplashShowsMs())
         return -1;
     return (now_ - biteAt_) / kSplashPhaseMs;
 }
 
+int Pond::SplashShowsMs() const {
+    if (options_.splashMs)
+        return *options_.splashMs;
+    return IsGameLike(options_.scene) ? kGameLikeSplashMs : 3000;
+}
+
+std::int64_t Pond::MotionPhase() const {
+    // Pale water shimmers all the time; elsewhere only a bobber on the water moves.
+    if (!IsGameLike(options_.scene) || (options_.scene != Scene::Pale && !HotArea()))
+        return -1;
+    return now_ / kMotionPhaseMs;
+}
+
+int Pond::BobOffset() const {
+    const std::int64_t phase = MotionPhase();
+    return phase < 0 ? 0 : kBobOffsets[phase % std::size(kBobOffsets)];
+}
+
 Pond::Look Pond::CurrentLook() const {
-    return {state_, castIndex_, Hovering(), SplashPhase(), counters_};
+    return {state_, castIndex_, Hovering(), SplashPhase(), MotionPhase(), counters_};
 }
 
 std::int64_t Pond::NextLookChange() const {
+    std::int64_t next = -1;
     switch (state_) {
         case BobberState::None:
-            return -1;
-        case BobberState::Flying:
-            return landAt_;
-        case BobberState::Floating:
-            return biteAt_;
-        case BobberState::Splashing:
             break;
+        case BobberState::Flying:
+            next = landAt_;
+            break;
+        case BobberState::Floating:
+            next = biteAt_;
+            break;
+        case BobberState::Splashing: {
+            const std::int64_t escape = escapeTime(), splashEnd = biteAt_ + SplashShowsMs();
+            if (now_ >= splashEnd) {
+                next = escape;
+            } else {
+                const std::int64_t nextPhase = biteAt_ + (SplashPhase() + 1) * kSplashPhaseMs;
+                next = std::min({nextPhase, splashEnd, escape});
+            }
+            break;
+        }
     }
-    const std::int64_t escape = escapeTime(), splashEnd = biteAt_ + options_.splashMs;
-    if (now_ >= splashEnd)
-        return escape;
-    const std::int64_t nextPhase = biteAt_ + (SplashPhase() + 1) * kSplashPhaseMs;
-    return std::min({nextPhase, splashEnd, escape});
+    if (MotionPhase() >= 0) {
+        const std::int64_t nextMotion = (MotionPhase() + 1) * kMotionPhaseMs;
+        next = next < 0 ? nextMotion : std::min(next, nextMotion);
+    }
+    return next;
 }
 
 void Pond::Paint(Canvas& canvas) const {
+    if (IsGameLike(options_.scene)) {
+        PaintGameLikeScene(canvas);
+        if (const auto hot = HotArea()) {
+            PaintGameLikeBobber(canvas, *hot);
+            if (SplashPhase() >= 0)
+                PaintGameLikeSplash(canvas, *hot);
+        }
+        if (Hovering())
+            PaintTooltip(canvas);
+        return;
+    }
     PaintScene(canvas);
     if (const auto hot = HotArea()) {
         PaintBobber(canvas, *hot);
@@ -292,6 +404,71 @@ void Pond::PaintSplash(Canvas& target, const Rect& hot) const {
     for (int i = 0; i < 28; ++i) {
         const int x = cx + drops.Between(-22, 21), y = cy + drops.Between(-16, 11);
         canvas.Fill({x, y, x + 2, y + 2}, kDroplet);
+    }
+}
+
+void Pond::PaintGameLikeScene(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const GameLikePalette& p = GameLikePaletteOf(options_.scene);
+    constexpr int kRight = 4096, kBottom = 4096;
+    for (int y = 0; y < kSkyBottom; ++y)
+        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
+    canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, p.shore);
+    for (int y = kShoreBottom; y < kDefaultHeight; ++y) {
+        canvas.Fill({0, y, kRight, y + 1},
+                    Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
+    }
+    canvas.Fill({0, kDefaultHeight, kRight, kBottom}, p.waterBottom);
+    // Every third ripple catches the light (on pale water that passes the dark threshold).
+    for (std::size_t i = 0; i < ripples_.size(); ++i) {
+        const Ripple& r = ripples_[i];
+        canvas.Fill({r.x, r.y, r.x + r.length, r.y + 1}, i % 3 == 0 ? p.waterLight : p.ripple);
+    }
+    if (const std::int64_t phase = MotionPhase(); phase >= 0 && options_.scene == Scene::Pale) {
+        PondRandom glints(static_cast<std::uint64_t>(phase) * 1000003u + 17u);
+        for (int i = 0; i < kGlintsPerFrame; ++i)
+            canvas.Plot(glints.Between(0, 1023), glints.Between(kShoreBottom + 4, 767), p.glint);
+    }
+    canvas.Ellipse(930, 52, 18, 18, p.orb);
+    canvas.Fill(kPanelRect, p.shore);
+    canvas.Fill({kPanelRect.left + 2, kPanelRect.top + 2, kPanelRect.right - 2, kPanelRect.bottom - 2},
+                Lerp(p.shore, p.waterTop, 1, 3));
+}
+
+void Pond::PaintGameLikeBobber(Canvas& target, const Rect& hot) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const GameLikePalette& p = GameLikePaletteOf(options_.scene);
+    const int cx = (hot.left + hot.right) / 2, cy = (hot.top + hot.bottom) / 2 + 2 + BobOffset();
+    // The line runs from the bobber's top up and to the right towards the rod; its far end stays.
+    const int x0 = cx + 1, y0 = cy - 13, x1 = cx + 121, y1 = (hot.top + hot.bottom) / 2 - 118;
+    for (int step = 0, steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)); step <= steps; ++step)
+        canvas.Plot(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps, p.line);
+    canvas.Ellipse(cx, cy + 5, 13, 3, p.ripple);
+    if (Hovering())
+        canvas.Ellipse(cx, cy - 2, 9, 11, p.hoverGlow);
+    // The cork, lit from the upper left, under red and blue feathers.
+    canvas.Ellipse(cx, cy, 7, 6, p.cork);
+    canvas.Fill({cx - 4, cy - 4, cx - 1, cy - 2}, p.corkLight);
+    canvas.Fill({cx - 3, cy - 12, cx, cy - 6}, p.featherRed);
+    canvas.Fill({cx, cy - 11, cx + 3, cy - 6}, p.featherBlue);
+}
+
+void Pond::PaintGameLikeSplash(Canvas& target, const Rect& hot) const {
+    SafeCanvas canvas(target, options_.indicator);
+    const GameLikePalette& p = GameLikePaletteOf(options_.scene);
+    const int cx = (hot.left + hot.right) / 2, cy = (hot.top + hot.bottom) / 2 + 2;
+    const std::int64_t phase = SplashPhase();
+    PondRandom drops(static_cast<std::uint64_t>(phase) * 7919u + static_cast<std::uint64_t>(castIndex_));
+    // Foam that stays below the thresholds, then the droplets that pass them, somewhere new each phase.
+    for (int i = 0; i < 10; ++i) {
+        const int x = cx + drops.Between(-16, 15), y = cy + drops.Between(-6, 6);
+        canvas.Fill({x, y, x + 3, y + 1}, p.foam);
+    }
+    const int count = drops.Between(p.dropletsMin, p.dropletsMax);
+    for (int i = 0; i < count; ++i) {
+        const int x = cx + drops.Between(-20, 19), y = cy + drops.Between(-18, 6);
+        const int height = drops.Between(1, 2);
+        canvas.Fill({x, y, x + 2, y + height}, i < p.whiteDroplets ? p.sprayWhite : p.spray);
     }
 }
 

@@ -64,7 +64,22 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
-enum class Scene { Dark, Bright };
+// Dark and Bright are even scenes whose bobber and water never reach a splash threshold before the
+// bite. The other three are drawn as the game draws its water, for the bite watch to be proven on:
+//   Dusk: blue water; a beige cork with red and blue feathers and a thin pale line; a spray of a few
+//     blue-white droplets (3 to 20 pixels pass the dark threshold).
+//   Sunlit: orange water; a sunlit cork whose highlight passes the dark threshold while it rests;
+//     a yellow-white spray, a few droplets of it white enough for the bright threshold.
+//   Pale: pale teal water with highlights that pass the dark threshold, and glints that come and
+//     go; a blue-white spray.
+// In these three the bobber bobs by up to two pixels, wears the game's highlight while the pointer
+// rests on it, and the spray lasts a second and a half, its droplets moving from frame to frame.
+enum class Scene { Dark, Bright, Dusk, Sunlit, Pale };
+
+// "dark", "bright", "dusk", "sunlit", "pale".
+const char* SceneName(Scene scene);
+std::optional<Scene> SceneFromName(const std::string& name);
+bool IsGameLike(Scene scene);
 
 // The splash thresholds the bite watch uses: dark mode (all three channels at least 180) and
 // bright mode (Red and Green at least 230, Blue at least 235).
@@ -92,7 +107,7 @@ struct Options {
     Color indicator{255, 209, 0};
     int landMs = 300;  // cast key to landing
     std::optional<BiteRange> biteRange{};  // none: the game's rule
-    int splashMs = 3000;  // how long the splash shows
+    std::optional<int> splashMs{};  // how long the splash shows; none: 3 s, 1.5 s in the game-like scenes
 };
 
 struct Counters {
@@ -158,6 +173,7 @@ class Pond {
         int castIndex = 0;
         bool hovering = false;
         std::int64_t splashPhase = -1;
+        std::int64_t motionPhase = -1;  // the bob and the glints of the game-like scenes
         Counters counters;
         friend bool operator==(const Look&, const Look&) = default;
     };
@@ -197,6 +213,12 @@ class Pond {
     void PaintSplash(Canvas& canvas, const Rect& hot) const;
     void PaintTooltip(Canvas& canvas) const;
     std::int64_t SplashPhase() const;
+    std::int64_t MotionPhase() const;
+    int SplashShowsMs() const;
+    int BobOffset() const;
+    void PaintGameLikeScene(Canvas& canvas) const;
+    void PaintGameLikeBobber(Canvas& canvas, const Rect& hot) const;
+    void PaintGameLikeSplash(Canvas& canvas, const Rect& hot) const;
     std::int64_t DrawBiteTime(std::int64_t castAt);
 
     Options options_;

@@ -79,13 +79,10 @@ std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstr
         if (!ParseSeed(value, out.options.seed))
             return "expected a whole number from 0";
     } else if (name == L"--scene") {
-        if (value == L"dark") {
-            out.options.scene = Scene::Dark;
-        } else if (value == L"bright") {
-            out.options.scene = Scene::Bright;
-        } else {
-            return "expected dark or bright";
-        }
+        const std::optional<Scene> scene = SceneFromName(std::string(value.begin(), value.end()));
+        if (!scene)
+            return "expected dark, bright, dusk, sunlit or pale";
+        out.options.scene = *scene;
     } else if (name == L"--pos") {
         if (!ParseList(value, 2, -100000, 100000, n))
             return "expected X,Y";

@@ -13,6 +13,8 @@ namespace fishing_test {
 namespace {
 
 using fishing::CaptureMaskedFrame;
+using fishing::CountNewSplashPixels;
+using fishing::SplashBaseline;
 using fishing::IsSplashPixel;
 using fishing::MaskedFrameHasSplash;
 using fishing::SplashMode;
@@ -39,6 +41,85 @@ TEST(SplashPixel, ThresholdsOfEachMode) {
         EXPECT_EQ(IsSplashPixel(c.r, c.g, c.b, c.mode), c.splash)
             << c.r << "," << c.g << "," << c.b << " mode " << static_cast<int>(c.mode);
     }
+}
+
+// A masked frame of the watch: black but for the pixels given, each a splash pixel of either mode.
+BMP MaskedFrame(const std::vector<Point>& splashPixels) {
+    BMP frame;
+    frame.SetSize(1024, 768);
+    frame.SetBitDepth(32);
+    for (int x = 0; x < 1024; ++x) {
+        for (int y = 0; y < 768; ++y)
+            frame.SetPixel(x, y, {0, 0, 0, 0});
+    }
+    for (const Point& p : splashPixels)
+        frame.SetPixel(p.x, p.y, {250, 250, 250, 0});
+    return frame;
+}
+
+std::vector<Point> Shifted(std::vector<Point> pixels, int dx, int dy) {
+    for (Point& p : pixels)
+        p = {p.x + dx, p.y + dy};
+    return pixels;
+}
+
+// Only what is new since the watch's first pass counts: what was bright then (a sunlit cork, the
+// hover highlight, the line), bobbing by up to two pixels, never does; a spray that appears does,
+// and so does one that was already under way, as its droplets move.
+TEST(SplashBaseline, OnlyPixelsNewSinceTheFirstPassCount) {
+    // The first pass's square: pointer at (500, 300).
+    const int left = 450, top = 250;
+    std::vector<Point> cork;
+    for (int x = 495; x < 505; ++x) {
+        for (int y = 296; y < 300; ++y)
+            cork.push_back({x, y});
+    }
+    const std::vector<Point> droplets{{470, 270}, {471, 270}, {530, 280}, {531, 281}};
+    const std::vector<Point> dropletsLater{{476, 262}, {477, 262}, {522, 288}, {523, 289}};
+    struct Case {
+        const char* what;
+        std::vector<Point> first, later;
+        int newPixels;
+    } cases[] = {
+        {"nothing bright at all", {}, {}, 0},
+        {"a static highlight", cork, cork, 0},
+        {"bobbing by one pixel", cork, Shifted(cork, 0, 1), 0},
+        {"bobbing by two pixels", cork, Shifted(cork, 0, -2), 0},
+        {"sideways and down by two", cork, Shifted(cork, 2, 2), 0},
+        {"moved by three: the row that left reach", cork, Shifted(cork, 0, 3), 10},
+        {"a spray that appears", cork, [&] {
+             auto v = cork;
+             v.insert(v.end(), droplets.begin(), droplets.end());
+             return v;
+         }(), 4},
+        {"a spray under way that moves", droplets, dropletsLater, 4},
+        {"a droplet within reach of the cork", cork, {{506, 301}, {493, 294}}, 0},
+        {"a droplet just out of reach", cork, {{507, 302}, {492, 297}}, 2},
+        {"beyond the first square (the pointer moved)", {}, {{600, 300}, {601, 300}, {602, 300}}, 3},
+        {"the cork gone", cork, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SplashBaseline baseline(MaskedFrame(c.first), left, top, SplashMode::Dark);
+        EXPECT_EQ(CountNewSplashPixels(MaskedFrame(c.later), SplashMode::Dark, baseline, 1000), c.newPixels);
+    }
+}
+
+TEST(SplashBaseline, CountsUpToEnoughAndByTheModesThreshold) {
+    BMP frame = MaskedFrame({});
+    for (int x = 500; x < 510; ++x)
+        frame.SetPixel(x, 300, {240, 210, 190, 0});  // dark mode's splash only (Blue below 235)
+    const SplashBaseline nothing;
+    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, nothing, 3), 3);
+    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, nothing, 100), 10);
+    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Bright, nothing, 100), 0);
+    // A square at the frame's corner: the parts beyond the frame cover nothing and cost nothing.
+    const SplashBaseline corner(frame, -50, -50, SplashMode::Dark);
+    EXPECT_FALSE(corner.Covers(0, 0));
+    const SplashBaseline edge(frame, 460, 260, SplashMode::Dark);
+    EXPECT_TRUE(edge.Covers(511, 302));
+    EXPECT_FALSE(edge.Covers(512, 300));
+    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, edge, 100), 0);
 }
 
 class BiteTest : public SimGameTest {
@@ -226,7 +307,7 @@ TEST_F(BiteTest, NoSplashTimesOutAtTheFirstPassPastTheWaitTime) {
 // 950 ms after that capture, plus the click's own pre-delay, where the pointer stands.
 void BiteTest::ExpectCatch(bool autoloot) {
     PutPointerOnBobber(520, 180);
-    game->dots = {{{530, 200}, kWhite}};
+    game->dots = {{{530, 200}, kWhite}, {{531, 200}, kWhite}, {{530, 201}, kWhite}};
     game->dotsFrom = 400;
     RandMirror rand;
     Grab(17, autoloot);
@@ -252,9 +333,44 @@ TEST_F(BiteTest, SplashIsCaughtAndLootedWithShiftHeld) {
     ExpectCatch(true);
 }
 
+// What is bright from the first pass on (a sunlit cork) never clicks; the bite's spray that
+// appears beside it does, once three of its pixels show.
+TEST_F(BiteTest, BrightCorkNeverClicksAndTheSprayBesideItDoes) {
+    PutPointerOnBobber(520, 180);
+    const std::uint32_t sunlit = sim::Rgb(253, 232, 220);
+    std::vector<Dot> cork;
+    for (int x = 515; x < 525; ++x)
+        cork.push_back({{x, 182}, sunlit});
+    game->dots = cork;
+    Grab(2);
+    EXPECT_TRUE(game->rightClicks.empty()) << "clicked at the resting cork";
+
+    // From the second pass on, droplets beside the cork: two new pixels are glints on the water,
+    // three are the spray.
+    for (const int droplets : {2, 3}) {
+        SCOPED_TRACE(droplets);
+        desktop.Reset(1920, 1080);
+        desktop.SetCaptureCost(40);
+        game = std::make_shared<FakeGame>();
+        hwnd = desktop.AddWindow(fishing::kGameWindowTitle, {100, 50, 1124, 818}, {8, 31}, game);
+        PutPointerOnBobber(520, 180);
+        game->dots = cork;
+        int reads = 0;
+        desktop.SetPointerReadHook([&] {
+            if (++reads != 2)
+                return;
+            for (int i = 0; i < droplets; ++i)
+                game->dots.push_back({{540 + 4 * i, 170}, sim::Rgb(255, 253, 201)});
+        });
+        Grab(2);
+        desktop.SetPointerReadHook(nullptr);
+        EXPECT_EQ(game->rightClicks.size(), droplets >= 3 ? 1u : 0u);
+    }
+}
+
 TEST_F(BiteTest, SquareFollowsThePointerMovedDuringTheWatch) {
     PutPointerOnBobber(500, 200);
-    game->dots = {{{700, 200}, kWhite}};  // outside the first square
+    game->dots = {{{700, 200}, kWhite}, {{701, 200}, kWhite}, {{700, 201}, kWhite}};  // outside the first square
     int reads = 0;
     desktop.SetPointerReadHook([&] {
         if (++reads == 3)

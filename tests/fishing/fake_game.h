@@ -1,6 +1,7 @@
 // A scripted stand-in for the game window on the simulated desktop: a dark scene, the indicator
 // pixel that shows the bobber colour while the pointer is on a hot rectangle, optional bright
-// pixels from a chosen virtual time on, and a record of the clicks it receives.
+// pixels from a chosen virtual time on (or a while after each cast), and a record of the clicks it
+// receives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +44,10 @@ class FakeGame : public sim::WindowContent {
                 s.Set(d.at.x, d.at.y, d.color);
         }
     }
+    void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override {
+        if (virtualKey == fishing::kCastKey && !release && dotsAfterCastMs >= 0)
+            dotsFrom = state.now + dotsAfterCastMs;
+    }
     void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override {
         if (action == platform::MouseButtonAction::RightDown)
             rightClicks.push_back({state.now, state.pointer});
@@ -57,6 +62,7 @@ class FakeGame : public sim::WindowContent {
     std::uint32_t indicator = sim::Rgb(kBobberR, kBobberG, kBobberB);
     std::vector<Dot> dots;
     std::int64_t dotsFrom = 0;
+    int dotsAfterCastMs = -1;  // from 0: every cast moves dotsFrom to this long after it
     std::vector<Click> rightClicks;
 };
 

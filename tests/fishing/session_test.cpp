@@ -166,7 +166,8 @@ TEST_F(SessionTest, StopDuringTheWatchWaitsForTheCatchAndThePause) {
     host.waitText = L"17";
     game->alwaysIndicator = true;
     desktop.UserMovePointer(Screen(500, 200));
-    game->dots = {{{510, 210}, sim::Rgb(255, 255, 255)}};
+    constexpr std::uint32_t kWhite = sim::Rgb(255, 255, 255);
+    game->dots = {{{510, 210}, kWhite}, {{511, 210}, kWhite}, {{510, 211}, kWhite}};
     game->dotsFrom = 9000;  // long after the sweep
     bool stop = false;
     desktop.SetPointerReadHook([&] { stop = true; });  // pressed while the watch runs
@@ -190,8 +191,10 @@ TEST_F(SessionTest, ColoursAndModeAreReadAgainEveryCycle) {
     // A grey splash reaches only the dark threshold: caught while "Dark Mode" is checked, not after.
     desktop.UserMovePointer(Screen(500, 200));
     game->alwaysIndicator = true;
-    game->dots = {{{505, 205}, sim::Rgb(200, 200, 200)}};
-    host.waitText = L"1";
+    constexpr std::uint32_t kGrey = sim::Rgb(200, 200, 200);
+    game->dots = {{{505, 205}, kGrey}, {{506, 205}, kGrey}, {{505, 206}, kGrey}};
+    game->dotsAfterCastMs = 4000;  // once the watch has begun (the sweep's pauses take over 2 s)
+    host.waitText = L"3";
     host.stopAt = [&](int check) {
         if (check == 2)
             host.mode = fishing::SplashMode::Bright;

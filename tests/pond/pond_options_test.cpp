@@ -62,7 +62,7 @@ TEST(PondCommandLine, RejectsBadOptionsWithAReason) {
         {{L"--seed"}, "--seed needs a value"},
         {{L"--seed", L"-1"}, "bad value '-1' for --seed"},
         {{L"--seed", L"12x"}, "bad value '12x' for --seed"},
-        {{L"--scene", L"dusk"}, "expected dark or bright"},
+        {{L"--scene", L"murky"}, "expected dark, bright, dusk, sunlit or pale"},
         {{L"--pos", L"10"}, "expected X,Y"},
         {{L"--pos", L"10,20,30"}, "expected X,Y"},
         {{L"--pos", L"10,"}, "expected X,Y"},
