@@ -4,26 +4,41 @@
 #   scripts/test.sh
 #
 # 1. installs what is missing (scripts/setup.sh)
-# 2. native: builds the portable libraries and their tests, runs them (CTest)
-# 3. native under AddressSanitizer + UndefinedBehaviorSanitizer: the same tests
-# 4. Windows: cross-builds every program and test, runs the tests under Wine on a private
-#    Xvfb display (scripts/wine-bed.sh)
-# 5. fuzzes the BMP reader and the update manifest's readers for a bounded time
+# 2. Windows: cross-builds every program and test, then runs the tests under Wine on a private
+#    Xvfb display (scripts/wine-bed.sh), in the background from here on
+# 3. beside it, at the lowest priority so that the Wine tests keep the time they wait on:
+#    native: builds the portable libraries and their tests, runs them (CTest);
+#    native under AddressSanitizer + UndefinedBehaviorSanitizer: the tests that gain from them;
+#    fuzzes the BMP reader and the update manifest's readers for a bounded time
+# 4. prints how long each stage took, the total and the summary line
 # Exit status is non-zero when anything failed.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-
-"$root/scripts/setup.sh" || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+started=$(date +%s)
 
 logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-steps=()
+times="$logs/stage-times.txt"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 stage() { printf '\n=== %s ===\n' "$*"; }
 
+# timed <name> <command...> : runs the command and notes how long it took
+timed() {
+    local name=$1 t0 status
+    shift
+    t0=$(date +%s)
+    "$@"
+    status=$?
+    echo "$name $(($(date +%s) - t0))" >>"$times"
+    return $status
+}
+
+timed "setup" "$root/scripts/setup.sh" || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+
+steps=()
 # build <preset> : configure and build; records a failed step when either fails
 build() {
     local preset=$1
@@ -37,34 +52,46 @@ build() {
     return 1
 }
 
+windows_tests() {
+    rm -rf "$root/build/windows/test-results"
+    mkdir -p "$root/build/windows/test-results"
+    "$root/scripts/wine-bed.sh" "$root/build/windows" \
+        ctest --preset windows --output-junit "$logs/windows.xml" >"$logs/windows-ctest.log" 2>&1
+}
+
+stage "Windows build"
+windows_args=()
+wine_pid=""
+if timed "build windows" build windows; then
+    stage "Windows tests under Wine (in the background)"
+    timed "tests under Wine" windows_tests &
+    wine_pid=$!
+    windows_args=(--windows-ctest "$logs/windows.xml" --gtest-dir "$root/build/windows/test-results")
+fi
+
 junits=()
+# Everything below runs beside the Wine tests, yielding the processor to them.
+renice -n 19 -p $$ >/dev/null 2>&1 || true
 
 stage "native tests"
-if build linux; then
-    ctest --preset linux -j "$jobs" --output-junit "$logs/native.xml" 2>&1 | tail -15
+if timed "build linux" build linux; then
+    timed "native tests" ctest --preset linux -j "$jobs" --output-junit "$logs/native.xml" >"$logs/native-ctest.log" 2>&1
+    tail -5 "$logs/native-ctest.log"
     junits+=(--ctest-junit "$logs/native.xml")
 fi
 
 stage "native tests under ASan + UBSan"
-if build sanitize; then
+if timed "build sanitize" build sanitize; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset sanitize -j "$jobs" --output-junit "$logs/sanitize.xml" 2>&1 | tail -15
+        timed "sanitized tests" ctest --preset sanitize -j "$jobs" --output-junit "$logs/sanitize.xml" \
+        >"$logs/sanitize-ctest.log" 2>&1
+    tail -5 "$logs/sanitize-ctest.log"
     junits+=(--ctest-junit "$logs/sanitize.xml")
-fi
-
-stage "Windows tests under Wine"
-windows_args=()
-if build windows; then
-    rm -rf "$root/build/windows/test-results"
-    mkdir -p "$root/build/windows/test-results"
-    "$root/scripts/wine-bed.sh" "$root/build/windows" \
-        ctest --preset windows --output-junit "$logs/windows.xml" 2>&1 | tail -25
-    windows_args=(--windows-ctest "$logs/windows.xml" --gtest-dir "$root/build/windows/test-results")
 fi
 
 if [ -x "$root/scripts/fuzz-bmp.sh" ]; then
     stage "BMP reader fuzzing"
-    if "$root/scripts/fuzz-bmp.sh" 60 >"$logs/fuzz.log" 2>&1; then
+    if timed "BMP fuzzing" "$root/scripts/fuzz-bmp.sh" 60 >"$logs/fuzz.log" 2>&1; then
         steps+=("fuzz corpus replay=pass" "fuzz run=pass")
     else
         steps+=("fuzz (see $logs/fuzz.log)=fail")
@@ -74,7 +101,7 @@ fi
 
 if [ -x "$root/scripts/fuzz-manifest.sh" ]; then
     stage "update manifest fuzzing"
-    if "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1; then
+    if timed "manifest fuzzing" "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1; then
         steps+=("manifest fuzz replay=pass" "manifest fuzz run=pass")
     else
         steps+=("manifest fuzz (see $logs/fuzz-manifest.log)=fail")
@@ -82,7 +109,18 @@ if [ -x "$root/scripts/fuzz-manifest.sh" ]; then
     tail -3 "$logs/fuzz-manifest.log"
 fi
 
+if [ -n "$wine_pid" ]; then
+    stage "Windows tests under Wine (waiting for them)"
+    wait "$wine_pid"
+    tail -25 "$logs/windows-ctest.log"
+fi
+
 stage "summary"
+echo "seconds per stage (the Wine tests run beside the native stages):"
+while read -r line; do
+    printf '  %-18s %5s s\n' "${line% *}" "${line##* }"
+done <"$times"
+printf '  %-18s %5s s\n' "total" "$(($(date +%s) - started))"
 step_args=()
 for s in "${steps[@]}"; do step_args+=(--step "$s"); done
 python3 "$root/scripts/summarize.py" "${junits[@]}" "${windows_args[@]}" "${step_args[@]}"

@@ -111,7 +111,7 @@ void MainWindow::TakeScreenshot() {
     if (!game)
         return;
     platform::Sleep(kSettleMs);
-    const platform::CaptureResult captured = capture::CaptureFrame(game);
+    const platform::CaptureResult captured = capture::CaptureFrame(game, platform::ClipboardOffer::Frame);
     if (captured.written) {
         AppendLogText(L"Screenshot Taken!\n");
     } else {

@@ -2,8 +2,8 @@
 
 namespace capture {
 
-platform::CaptureResult CaptureFrame(platform::WindowHandle window) {
-    return platform::CaptureWindowToBmp(window, kFrameFileWide);
+platform::CaptureResult CaptureFrame(platform::WindowHandle window, platform::ClipboardOffer offer) {
+    return platform::CaptureWindowToBmp(window, kFrameFileWide, offer);
 }
 
 }  // namespace capture

@@ -10,8 +10,9 @@ namespace capture {
 inline constexpr char kFrameFile[] = "gameImage.bmp";
 inline constexpr wchar_t kFrameFileWide[] = L"gameImage.bmp";
 
-// Captures the window's outer rectangle into "gameImage.bmp" and onto the clipboard. The result
-// says whether the file now holds this frame; when not, it holds no frame the caller may use.
-platform::CaptureResult CaptureFrame(platform::WindowHandle window);
+// Captures the window's outer rectangle into "gameImage.bmp" and, when asked, onto the clipboard.
+// The result says whether the file now holds this frame; when not, it holds no frame the caller
+// may use.
+platform::CaptureResult CaptureFrame(platform::WindowHandle window, platform::ClipboardOffer offer);
 
 }  // namespace capture

@@ -22,7 +22,7 @@ void NoteProblem(const std::string& text) {
 }  // namespace
 
 bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMP& image) {
-    const platform::CaptureResult captured = capture::CaptureFrame(hwnd);
+    const platform::CaptureResult captured = capture::CaptureFrame(hwnd, platform::ClipboardOffer::None);
     if (!captured.written) {
         NoteProblem(std::string("Could not write ") + capture::kFrameFile + ": " + captured.error);
         return false;

@@ -96,11 +96,16 @@ struct CaptureResult {
     std::string error;
 };
 
+// Whether a capture also puts its frame on the clipboard: the screenshot command offers it; the
+// session's many captures leave whatever the player copied where it is.
+enum class ClipboardOffer { None, Frame };
+
 // Copies what is visible on the screen under the window's outer rectangle (other windows
 // included, never the pointer), writes it to `path` as a frame file (platform/frame_file.h)
-// and puts it on the clipboard as a bitmap. A file that could not be written whole holds no
-// frame at all afterwards (never part of one, never an older one), as far as the system lets.
-CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path);
+// and, when asked, puts it on the clipboard as a bitmap. A file that could not be written whole
+// holds no frame at all afterwards (never part of one, never an older one), as far as the
+// system lets.
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path, ClipboardOffer offer);
 
 // --- Time and chance ---------------------------------------------------------------------------
 

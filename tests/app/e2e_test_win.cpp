@@ -454,6 +454,10 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     const int caughtBefore = pond->Stat("caught");
     const int lootedBefore = pond->Stat("looted");
     const std::size_t linesBefore = app->LogLines().size();
+    // What the player copied before Start is still theirs after the session: its many captures
+    // never touch the clipboard.
+    const std::wstring copied = L"the player's own line, copied before Start";
+    ASSERT_TRUE(PutClipboardText(copied));
 
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
     EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kGreen); })) << "\"Running\" in green";
@@ -501,6 +505,7 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_NE(lines[linesBefore].find(L"Current Cycle: 1, Cycle to Jump: "), std::wstring::npos);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore == scanning; }, 5s))
         << "casts " << pond->Stat("casts") - castsBefore << " for " << scanning << " fishing cycles";
+    EXPECT_EQ(ReadClipboardText(), std::optional<std::wstring>(copied)) << "the session replaced the player's clipboard";
 }
 
 // Lines of the log that begin with `prefix`.
@@ -591,16 +596,21 @@ TEST_F(QuorvelEndToEnd, ScreenshotReportsAHeldFrameFileAndKeepsFramesOutOfClipbo
     ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!") > taken; }));
     std::optional<Pixels> pasted;
     std::optional<Pixels> file;
-    // A held key repeats: wait until the clipboard and the file hold the same, last frame.
-    ASSERT_TRUE(WaitFor([&] {
+    // A held key repeats, and each screenshot empties the clipboard before it offers its frame
+    // anew: wait until the clipboard and the file hold the same, last frame, with its formats.
+    std::optional<DWORD> exclude, history, cloud;
+    EXPECT_TRUE(WaitFor([&] {
         pasted = ReadClipboardBitmap();
         file = ReadFrameFile(frameFile);
+        exclude = ClipboardDword(L"ExcludeClipboardContentFromMonitorProcessing");
+        history = ClipboardDword(L"CanIncludeInClipboardHistory");
+        cloud = ClipboardDword(L"CanUploadToCloudClipboard");
         return pasted && file && pasted->width == file->width && pasted->height == file->height &&
-               pasted->argb == file->argb;
-    })) << "the clipboard does not paste the frame file's pixels";
-    EXPECT_TRUE(ClipboardDword(L"ExcludeClipboardContentFromMonitorProcessing").has_value());
-    EXPECT_EQ(ClipboardDword(L"CanIncludeInClipboardHistory"), DWORD{0});
-    EXPECT_EQ(ClipboardDword(L"CanUploadToCloudClipboard"), DWORD{0});
+               pasted->argb == file->argb && exclude && history && cloud;
+    })) << "the clipboard does not paste the frame file's pixels with the formats that keep it private";
+    EXPECT_TRUE(exclude.has_value());
+    EXPECT_EQ(history, std::optional<DWORD>(0));
+    EXPECT_EQ(cloud, std::optional<DWORD>(0));
 }
 
 // During a session another program empties a frame file and holds it open for reading only: the
@@ -666,6 +676,40 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+}
+
+// The game's own light, Dark Mode checked: a sunlit cork that passes the mode's threshold while it
+// rests is never taken for a splash, and the few blue-white droplets of a bite at dusk are seen.
+// The calibration holds: the tooltip is the same in every scene.
+TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND dark = app->ByText(L"Dark Mode");
+    if (SendMessageW(dark, BM_GETCHECK, 0, 0) != BST_CHECKED)
+        app->Click(dark);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(dark, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    for (const std::wstring scene : {L"sunlit", L"dusk"}) {
+        SCOPED_TRACE(Narrow(scene));
+        const RECT place = WindowRectOf(pond->Window());
+        delete pond;
+        PondOptions options;
+        options.position = {place.left, place.top};
+        options.scene = scene;
+        options.biteMin = 9000;
+        options.biteMax = 10000;
+        pond = new Pond(options, WorkDir() + L"\\pond-stats-" + scene + L".txt", WorkDir());
+        ASSERT_TRUE(pond->Ready());
+        ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+        EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5 || pond->Stat("early") > 0; }, 300s))
+            << app->Describe();
+        ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+        ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+        std::printf("%ls pond:", scene.c_str());
+        for (const auto& [key, value] : pond->Stats())
+            std::printf(" %s=%d", key.c_str(), value);
+        std::printf("\n");
+        EXPECT_GE(pond->Stat("caught"), 5);
+        EXPECT_EQ(pond->Stat("early"), 0) << "clicked before the bite";
+    }
 }
 
 // After the screenshot, the colour picker, the overlay shown and closed, and sessions started and

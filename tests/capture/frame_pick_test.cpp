@@ -55,7 +55,7 @@ TEST_F(FramePickTest, PickGivesTheFramesOwnPixelAndPosition) {
         desktop.Reset(1920, 1080);
         const auto window = desktop.AddWindow(L"World of Warcraft", {40, 30, 40 + size.width, 30 + size.height},
                                               {8, 31}, std::make_shared<Distinct>());
-        ASSERT_TRUE(CaptureFrame(window).written);
+        ASSERT_TRUE(CaptureFrame(window, platform::ClipboardOffer::None).written);
         const auto frame = ReadLastFrame();
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->TellWidth(), size.width);

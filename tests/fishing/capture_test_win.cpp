@@ -149,7 +149,7 @@ TEST(CaptureUnderWine, FrameFileReadsBackWithTheScreensColours) {
     ASSERT_TRUE(PatternShows());
 
     std::remove(capture::kFrameFile);
-    capture::CaptureFrame(window.handle());
+    capture::CaptureFrame(window.handle(), platform::ClipboardOffer::Frame);
     BMP frame;
     ASSERT_TRUE(frame.ReadFromFile(capture::kFrameFile));
     ASSERT_EQ(frame.TellWidth(), kWidth);
@@ -183,8 +183,8 @@ TEST(CaptureUnderWine, ClipboardGivesTheLastFrame) {
     ASSERT_NE(window.handle(), platform::kNoWindow);
     ASSERT_TRUE(PatternShows());
 
-    capture::CaptureFrame(win::FromHwnd(GetDesktopWindow()));  // the whole screen first
-    capture::CaptureFrame(window.handle());
+    capture::CaptureFrame(win::FromHwnd(GetDesktopWindow()), platform::ClipboardOffer::Frame);  // the whole screen first
+    capture::CaptureFrame(window.handle(), platform::ClipboardOffer::Frame);
     const std::optional<test_support::Pixels> pasted = test_support::ReadClipboardBitmap();
     ASSERT_TRUE(pasted.has_value()) << "the clipboard holds no bitmap";
     ASSERT_EQ(pasted->width, kWidth);

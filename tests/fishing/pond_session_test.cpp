@@ -51,6 +51,9 @@ TEST_F(PondSessionTest, TwoHundredCyclesCatchFish) {
     };
     constexpr int kCycles = 205;
     host.stopAt = [](int check) { return check > kCycles; };
+    // The watch skips ahead while nothing it could see changes, exactly as if it had made every
+    // capture (the next test proves it), so the run costs the frames that differ, not all of them.
+    desktop.SetPollingWarp(17000);
     const std::int64_t start = desktop.Now();
     fishing::RunSession(host);
 

@@ -39,6 +39,9 @@ class RealDesktopTest : public SimGameTest {
         SimGameTest::SetUp();
         desktop.RemoveWindow(hwnd);  // the pond plays the game here
         desktop.SetCaptureCost(40);
+        // The watch skips ahead while nothing it could see changes, exactly as if it had made
+        // every capture (PondSessionTest.SkippingAheadWhileTheWatchPollsChangesNothing).
+        desktop.SetPollingWarp(17000);
         pond::Options options;
         options.landMs = 0;
         options.biteRange = pond::BiteRange{.minMs = 6000, .maxMs = 7000};

@@ -163,11 +163,8 @@ TEST_F(SearchTest, ColourOneUnitOffNeverStopsTheSweep) {
     EXPECT_LE(last.x - corner.x, 682);
     EXPECT_GE(last.y - corner.y, 263);
     EXPECT_LE(last.y - corner.y, 265);
-    // The clipboard holds the last frame of the window.
-    const auto clip = desktop.Clipboard();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->image.Width(), 1024);
-    EXPECT_EQ(clip->image.Height(), 768);
+    // A hundred captures, and the player's clipboard is as it was: nothing put there.
+    EXPECT_FALSE(desktop.Clipboard().has_value());
 }
 
 }  // namespace

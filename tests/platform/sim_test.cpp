@@ -75,7 +75,7 @@ TEST_F(SimDesktopTest, CaptureShowsCoveringWindowsButNeverThePointer) {
     desktop.UserMovePointer({150, 150});
     desktop.SetCaptureCost(40);
 
-    platform::CaptureWindowToBmp(h, L"sim_capture_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_capture_test.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(platform::Clock(), 40);
     ASSERT_EQ(desktop.CaptureCount(), 1);
     const auto clip = desktop.Clipboard();
@@ -107,7 +107,7 @@ TEST_F(SimDesktopTest, InvalidWindowGivesEmptyRectangleAndFailedCapture) {
     EXPECT_FALSE(platform::SetWindowSize(0x9999, 1024, 768));
     EXPECT_FALSE(platform::BringToForeground(0x9999));
     std::remove("sim_no_capture.bmp");
-    platform::CaptureWindowToBmp(0x9999, L"sim_no_capture.bmp");
+    platform::CaptureWindowToBmp(0x9999, L"sim_no_capture.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(std::fopen("sim_no_capture.bmp", "rb"), nullptr);
     EXPECT_FALSE(desktop.Clipboard());
     EXPECT_EQ(desktop.CaptureCount(), 0);
@@ -197,27 +197,36 @@ private:
 TEST_F(SimDesktopTest, AnUnchangedFrameIsReusedAndItsFileKeptAsWritten) {
     auto window = std::make_shared<ChangingWindow>(1000);
     const auto h = desktop.AddWindow(L"Game", {0, 0, 64, 48}, {0, 0}, window);
-    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::Frame);
     const auto first = ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp");
-    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(window->paints, 1);
     EXPECT_EQ(desktop.ReusedFrameCount(), 1);
     EXPECT_EQ(desktop.Clipboard()->sequence, 2);
 
     // Someone else's bytes in the file: the next capture writes the frame again.
     std::ofstream("sim_reuse_test.bmp", std::ios::binary) << "not a frame";
-    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp"), first);
     EXPECT_EQ(window->paints, 1);
 
     // Time brings the change, and so does covering the window.
     platform::Sleep(1000);
-    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(window->paints, 2);
     EXPECT_EQ(desktop.Clipboard()->image.Get(5, 5), Rgb(200, 200, 200));
-    desktop.AddWindow(L"Cover", {10, 10, 20, 20}, {0, 0}, std::make_shared<SolidWindow>(Rgb(1, 1, 1)));
-    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp");
+    const auto cover =
+        desktop.AddWindow(L"Cover", {10, 10, 20, 20}, {0, 0}, std::make_shared<SolidWindow>(Rgb(1, 1, 1)));
+    platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::Frame);
     EXPECT_EQ(desktop.Clipboard()->image.Get(15, 15), Rgb(1, 1, 1));
+
+    // A capture that offers nothing leaves the clipboard as it was, and still writes its frame.
+    const auto offered = ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp");
+    desktop.RemoveWindow(cover);
+    ASSERT_TRUE(platform::CaptureWindowToBmp(h, L"sim_reuse_test.bmp", platform::ClipboardOffer::None).written);
+    EXPECT_EQ(desktop.Clipboard()->sequence, 5);
+    EXPECT_EQ(desktop.Clipboard()->image.Get(15, 15), Rgb(1, 1, 1));
+    EXPECT_NE(ReadWholeFile<std::vector<unsigned char>>("sim_reuse_test.bmp"), offered);
     std::remove("sim_reuse_test.bmp");
 }
 
@@ -225,10 +234,10 @@ TEST_F(SimDesktopTest, AnUnchangedFrameIsReusedAndItsFileKeptAsWritten) {
 // frame changes or `giveUpMs` have passed since the confirmation. Returns when it stopped and
 // whether it saw the change.
 std::pair<std::int64_t, bool> Poll(platform::WindowHandle h, std::int64_t giveUpMs) {
-    platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp");
+    platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp", platform::ClipboardOffer::Frame);
     const std::int64_t start = platform::Clock();
     while (platform::Clock() - start < giveUpMs) {
-        platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp");
+        platform::CaptureWindowToBmp(h, L"sim_poll_test.bmp", platform::ClipboardOffer::Frame);
         if (Desktop::Get().Clipboard()->image.Get(0, 0) == Rgb(200, 200, 200))
             return {platform::Clock(), true};
     }

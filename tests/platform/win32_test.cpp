@@ -84,7 +84,7 @@ TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
 
     const std::string file = "win32_capture_test.bmp";
     std::remove(file.c_str());
-    platform::CaptureWindowToBmp(window, test_support::Widen(file));
+    platform::CaptureWindowToBmp(window, test_support::Widen(file), platform::ClipboardOffer::Frame);
     const std::string bytes = test_support::ReadWholeFile(file);
     ASSERT_GE(bytes.size(), 54u);
     ASSERT_EQ(bytes.substr(0, 2), "BM");

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "pond/pond.h"
 
@@ -227,6 +229,83 @@ TEST(PondFrames, NothingNearTheBobberReachesTheThresholdUntilTheBiteAndTheSplash
             expectNoneNear("after the splash");
         }
     }
+}
+
+// The pixels of the square around (x, y) that pass `threshold`.
+std::vector<Point> PassingNear(const BufferCanvas& frame, Point at, bool (*threshold)(Color)) {
+    std::vector<Point> out;
+    for (int j = at.y - 50; j <= at.y + 50; ++j)
+        for (int i = at.x - 50; i <= at.x + 50; ++i)
+            if (threshold(frame.At(i, j)))
+                out.push_back({i, j});
+    return out;
+}
+
+// Of `later`, those not within two pixels of any of `first`.
+int NewSince(const std::vector<Point>& first, const std::vector<Point>& later) {
+    return static_cast<int>(std::count_if(later.begin(), later.end(), [&](Point p) {
+        return std::none_of(first.begin(), first.end(),
+                            [&](Point q) { return std::abs(p.x - q.x) <= 2 && std::abs(p.y - q.y) <= 2; });
+    }));
+}
+
+// The scenes drawn like the game's: what passes the dark threshold while the bobber rests (nothing
+// at dusk, the sunlit cork, pale water's highlights) only bobs within two pixels; the spray adds
+// new pixels for a second and a half (3 to 20 at dusk), and the pale water's glints come and go.
+TEST(PondFrames, GameLikeScenesShowTheGamesLight) {
+    struct Case {
+        Scene scene;
+        bool brightWhileResting;
+        int sprayMin, sprayMax;
+        bool sprayPassesBright;
+    } cases[] = {{Scene::Dusk, false, 3, 20, false},
+                 {Scene::Sunlit, true, 3, 60, true},
+                 {Scene::Pale, true, 3, 60, false}};
+    for (const Case& c : cases) {
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(SceneName(c.scene)) + " seed " + std::to_string(seed));
+            Pond pond = Floating(Options{.seed = seed, .scene = c.scene, .biteRange = BiteRange{4000, 4000, 1000}});
+            const Rect hot = *pond.HotArea();
+            const Point middle{(hot.left + hot.right) / 2, (hot.top + hot.bottom) / 2};
+            pond.SetPointer(middle);
+            const std::vector<Point> resting = PassingNear(Frame(pond), middle, ReachesDarkThreshold);
+            EXPECT_EQ(!resting.empty(), c.brightWhileResting);
+            // The bob, over two of its periods: the frames change, what is bright stays within reach.
+            std::vector<Color> column;
+            for (std::int64_t t = 300; t < 2300; t += 125) {
+                pond.Advance(t);
+                const BufferCanvas& frame = Frame(pond);
+                column.push_back(frame.At(middle.x - 2, middle.y - 10));  // the red feather's top at rest
+                if (c.scene != Scene::Pale) {
+                    EXPECT_EQ(NewSince(resting, PassingNear(frame, middle, ReachesDarkThreshold)), 0) << t;
+                }
+            }
+            EXPECT_GT(std::count(column.begin(), column.end(), column.front()), 0);
+            EXPECT_LT(std::count(column.begin(), column.end(), column.front()), static_cast<long>(column.size()))
+                << "the bobber does not bob";
+            // The spray: new pixels in every 80-ms phase of its 1.5 s, none after.
+            bool passedBright = false;
+            for (std::int64_t t = pond.biteTime(); t < pond.biteTime() + 1500; t += 80) {
+                pond.Advance(t);
+                const BufferCanvas& frame = Frame(pond);
+                const int spray = NewSince(resting, PassingNear(frame, middle, ReachesDarkThreshold));
+                EXPECT_GE(spray, c.sprayMin) << t;
+                EXPECT_LE(spray, c.sprayMax + (c.scene == Scene::Pale ? 3 : 0)) << t;
+                passedBright |= !PassingNear(frame, middle, ReachesBrightThreshold).empty();
+            }
+            EXPECT_EQ(passedBright, c.sprayPassesBright);
+            pond.Advance(pond.biteTime() + 1500);
+            if (c.scene != Scene::Pale) {
+                EXPECT_EQ(NewSince(resting, PassingNear(Frame(pond), middle, ReachesDarkThreshold)), 0);
+            }
+        }
+    }
+    // Pale water shimmers with no line out: its frames change every quarter second.
+    Pond pale(Options{.scene = Scene::Pale});
+    const Pond::Look first = pale.CurrentLook();
+    EXPECT_EQ(pale.NextLookChange(), 250);
+    pale.Advance(250);
+    EXPECT_NE(pale.CurrentLook(), first);
 }
 
 TEST(PondFrames, TheIndicatorColourShowsOnlyInTheTooltipWhileThePointerIsOnTheBobber) {

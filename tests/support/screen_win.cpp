@@ -1,6 +1,7 @@
 #include "support/screen_win.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/win32/win_handles.h"
 
@@ -87,6 +88,39 @@ std::vector<POINT> FindColour(const Pixels& pixels, std::uint32_t colour) {
         }
     }
     return found;
+}
+
+bool PutClipboardText(const std::wstring& text) {
+    win::ClipboardSession clipboard;
+    if (!clipboard.open() || !EmptyClipboard())
+        return false;
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        return false;
+    if (void* target = GlobalLock(memory)) {
+        std::memcpy(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_UNICODETEXT, memory))
+            return true;
+    }
+    GlobalFree(memory);
+    return false;
+}
+
+std::optional<std::wstring> ReadClipboardText() {
+    win::ClipboardSession clipboard;
+    if (!clipboard.open())
+        return std::nullopt;
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (!data)
+        return std::nullopt;
+    const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
+    if (!text)
+        return std::nullopt;
+    std::wstring out(text, wcsnlen(text, GlobalSize(data) / sizeof(wchar_t)));
+    GlobalUnlock(data);
+    return out;
 }
 
 }  // namespace test_support

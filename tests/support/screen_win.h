@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace test_support {
@@ -26,6 +27,10 @@ Pixels CaptureScreen(const RECT& area);
 std::uint32_t ScreenPixel(int x, int y);
 // The bitmap on the clipboard (as a device-independent bitmap of 24 or 32 bits), if there is one.
 std::optional<Pixels> ReadClipboardBitmap();
+// Text on the clipboard, as the player copies it (replacing what was there); and what text the
+// clipboard holds now, if any.
+bool PutClipboardText(const std::wstring& text);
+std::optional<std::wstring> ReadClipboardText();
 // The points that have exactly `colour`, row by row.
 std::vector<POINT> FindColour(const Pixels& pixels, std::uint32_t colour);
 

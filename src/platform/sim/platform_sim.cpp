@@ -20,8 +20,8 @@ bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
 }
 bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
-CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
-    return sim::Desktop::Get().Capture(window, path);
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path, ClipboardOffer offer) {
+    return sim::Desktop::Get().Capture(window, path, offer == ClipboardOffer::Frame);
 }
 void Sleep(std::uint32_t milliseconds) { sim::Desktop::Get().Advance(milliseconds); }
 std::int64_t Clock() { return sim::Desktop::Get().Now(); }

@@ -33,6 +33,7 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     std::memset(keyUser_, 0, sizeof keyUser_);
     events_.clear();
     clipboard_.reset();
+    lastFrameImage_.reset();
     clipboardSequence_ = 0;
     captureCount_ = 0;
     captureCost_ = 1;

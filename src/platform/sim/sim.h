@@ -220,7 +220,7 @@ public:
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
     std::uint32_t ScreenPixel(int x, int y) const;
-    platform::CaptureResult Capture(WindowHandle window, const std::wstring& path);
+    platform::CaptureResult Capture(WindowHandle window, const std::wstring& path, bool offerOnClipboard);
     bool Download(const std::wstring& url, const std::wstring& path);
     int Run(const std::string& command);
 
@@ -292,6 +292,7 @@ private:
     bool keyUser_[256] = {};
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;
+    std::optional<Surface> lastFrameImage_;  // what the last capture composed, for reuse
     mutable Surface paintScratch_;  // each window is painted here before it goes onto a composition
     int clipboardSequence_ = 0;
     int captureCount_ = 0;
@@ -300,7 +301,7 @@ private:
     // cost), and, in `layout_`, by whatever moves, adds, removes or restacks windows.
     std::uint64_t activity_ = 0;
     std::uint64_t layout_ = 0;
-    // The last capture: its frame's key (the frame itself is the clipboard's), the activity count
+    // The last capture: its frame's key (the frame itself is lastFrameImage_), the activity count
     // right after it, the file written for it and how many captures in a row came back to back.
     FrameKey lastFrame_;
     std::uint64_t activityAfterCapture_ = 0;

@@ -172,7 +172,7 @@ Desktop::Warp Desktop::PollingWarpLocked(const Rect& area, std::uint32_t capture
     return {static_cast<int>(std::min<std::int64_t>(skipped, INT_MAX)), skipped * cost};
 }
 
-platform::CaptureResult Desktop::Capture(WindowHandle window, const std::wstring& path) {
+platform::CaptureResult Desktop::Capture(WindowHandle window, const std::wstring& path, bool offerOnClipboard) {
     std::lock_guard lock(mutex_);
     const auto* w = FindWindowLocked(window);
     // Nothing to copy: the file and the clipboard stay as they were.
@@ -191,14 +191,15 @@ platform::CaptureResult Desktop::Capture(WindowHandle window, const std::wstring
         const Warp warp = PollingWarpLocked(area, cost);
         if (warp.milliseconds > 0) {
             captureCount_ += warp.captures;
-            clipboardSequence_ += warp.captures;
+            if (offerOnClipboard)
+                clipboardSequence_ += warp.captures;
             AdvanceLocked(static_cast<std::uint32_t>(warp.milliseconds));
             key = FrameKeyLocked(window, area);
         }
     }
     const std::string file = NarrowPath(path);
     platform::CaptureResult result{true, {}};
-    if (key.known && clipboard_ && key == lastFrame_) {
+    if (key.known && lastFrameImage_ && key == lastFrame_) {
         // The same frame again: nothing to paint, and the file need not be written while it is
         // still the one written for it.
         ++reusedFrames_;
@@ -206,14 +207,15 @@ platform::CaptureResult Desktop::Capture(WindowHandle window, const std::wstring
         const bool fileUnchanged = file == lastFramePath_ && std::filesystem::file_size(file, e1) == lastFrameSize_ &&
                                    std::filesystem::last_write_time(file, e2) == lastFrameWritten_ && !e1 && !e2;
         if (!fileUnchanged || frameWriteFault_ != FrameWriteFault::kNone)
-            result = WriteFrameLocked(clipboard_->image, file);
-        clipboard_->sequence = ++clipboardSequence_;
+            result = WriteFrameLocked(*lastFrameImage_, file);
     } else {
-        // The frame the clipboard gives up lends its storage to the new one.
-        Surface frame = ComposeLocked(area, clipboard_ ? std::move(clipboard_->image) : Surface{});
+        // The last frame lends its storage to the new one.
+        Surface frame = ComposeLocked(area, lastFrameImage_ ? std::move(*lastFrameImage_) : Surface{});
         result = WriteFrameLocked(frame, file);
-        clipboard_ = ClipboardBitmap{std::move(frame), ++clipboardSequence_};
+        lastFrameImage_ = std::move(frame);
     }
+    if (offerOnClipboard)
+        clipboard_ = ClipboardBitmap{*lastFrameImage_, ++clipboardSequence_};
     ++captureCount_;
     lastFrame_ = std::move(key);
     // The capture takes time on a real machine; let the simulated windows live through it.

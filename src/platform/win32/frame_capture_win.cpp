@@ -257,11 +257,14 @@ void OfferFrameOnClipboard() {
     KeepFrameOutOfHistoryAndCloud();
 }
 
-platform::CaptureResult CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path) {
+platform::CaptureResult CaptureWindowToFile(platform::WindowHandle window,
+                                            const std::wstring& path,
+                                            bool offerOnClipboard) {
     if (!CopyWindowToFrame(window))
         return {false, "the game window could not be copied from the screen"};
     platform::CaptureResult result = WriteFrameFile(path);
-    OfferFrameOnClipboard();
+    if (offerOnClipboard)
+        OfferFrameOnClipboard();
     return result;
 }
 

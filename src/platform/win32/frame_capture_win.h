@@ -16,10 +16,12 @@
 
 namespace win {
 
-// Copies the screen under the window's outer rectangle, writes it to `path` and puts it on the
-// clipboard. An empty rectangle or a failed copy leaves file and clipboard as they were and is
-// reported as not written; so is a file that could not be opened or written whole.
-platform::CaptureResult CaptureWindowToFile(platform::WindowHandle window, const std::wstring& path);
+// Copies the screen under the window's outer rectangle, writes it to `path` and, when asked, puts
+// it on the clipboard. An empty rectangle or a failed copy leaves file and clipboard as they were
+// and is reported as not written; so is a file that could not be opened or written whole.
+platform::CaptureResult CaptureWindowToFile(platform::WindowHandle window,
+                                            const std::wstring& path,
+                                            bool offerOnClipboard);
 
 // The capture's three steps, which the call above makes in this order (apart for measuring them):
 // copy the screen under the window into the kept frame (false when nothing was copied), write the

@@ -105,8 +105,8 @@ std::uint32_t GetScreenPixel(int x, int y) {
     return GetPixel(screen.get(), x, y);
 }
 
-CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path) {
-    return win::CaptureWindowToFile(window, path);
+CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path, ClipboardOffer offer) {
+    return win::CaptureWindowToFile(window, path, offer == ClipboardOffer::Frame);
 }
 
 void Sleep(std::uint32_t milliseconds) {
