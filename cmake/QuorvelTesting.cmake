@@ -1,10 +1,12 @@
 # Test helpers shared by every subsystem.
 #
-# quorvel_add_test(<name> SOURCES <files...> LIBS <targets...> [WINDOWS_ONLY] [NATIVE_ONLY])
+# quorvel_add_test(<name> SOURCES <files...> LIBS <targets...> [WINDOWS_ONLY] [NATIVE_ONLY] [DESKTOP])
 #   Native: a GoogleTest program whose cases are registered one by one with CTest.
 #   Windows: the same program built as a Windows executable; CTest runs it whole under
 #   Wine (through the cross-compiling emulator) and it leaves GoogleTest XML in
-#   ${CMAKE_BINARY_DIR}/test-results for the summary.
+#   ${CMAKE_BINARY_DIR}/test-results for the summary. Under Wine the tests run two at a time;
+#   those marked DESKTOP drive real windows, the pointer, the keyboard or the clipboard of the one
+#   test display, and take turns (the resource lock "desktop").
 enable_testing()
 include(GoogleTest)
 
@@ -32,7 +34,7 @@ else()
 endif()
 
 function(quorvel_add_test name)
-    cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;CUSTOM_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;CUSTOM_MAIN;DESKTOP" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(T_WINDOWS_ONLY AND NOT WIN32)
         return()
     endif()
@@ -55,6 +57,9 @@ function(quorvel_add_test name)
         add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:Z:${QUORVEL_TEST_RESULTS}/${name}.xml
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+        if(T_DESKTOP)
+            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+        endif()
     else()
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                              PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)

@@ -56,7 +56,7 @@ windows_tests() {
     rm -rf "$root/build/windows/test-results"
     mkdir -p "$root/build/windows/test-results"
     "$root/scripts/wine-bed.sh" "$root/build/windows" \
-        ctest --preset windows --output-junit "$logs/windows.xml" >"$logs/windows-ctest.log" 2>&1
+        ctest --preset windows -j "$jobs" --output-junit "$logs/windows.xml" >"$logs/windows-ctest.log" 2>&1
 }
 
 stage "Windows build"

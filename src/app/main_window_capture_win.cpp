@@ -139,7 +139,7 @@ void MainWindow::ToggleOverlay() {
 }
 
 void MainWindow::KeepFrameOverGame() {
-    const HWND game = FindWindowW(nullptr, fishing::kGameWindowTitle);
+    const HWND game = win::ToHwnd(fishing::FindGameWindow());
     const HWND frame = FindWindowW(nullptr, capture::ScanAreaFrame::kTitle);
     SetForegroundWindow(game);
     while (!frameTracker_.CancellationPending()) {

@@ -9,6 +9,7 @@
 #include "fishing/numbers.h"
 #include "platform/platform.h"
 #include "platform/win32/process_win.h"
+#include "platform/win32/win_handles.h"
 #include "updater/update_window_win.h"
 
 namespace app {
@@ -31,7 +32,7 @@ void MainWindow::StartSession() {
     const std::int32_t y = fishing::ParseInt32OrZero(ReadText(Control::YBox));
     if (sessionWorker_.IsBusy())
         return;
-    const HWND game = FindWindowW(nullptr, fishing::kGameWindowTitle);
+    const HWND game = win::ToHwnd(fishing::FindGameWindow());
     const HWND frame = FindWindowW(nullptr, capture::ScanAreaFrame::kTitle);
 
     const wchar_t* refusal = nullptr;

@@ -70,7 +70,7 @@ bool ScanAreaFrame::Show(POINT at) {
 
 void ScanAreaFrame::CloseWithGameWindow(HWND frame) {
     while (!gameWatcher_.CancellationPending()) {
-        if (!FindWindowW(nullptr, fishing::kGameWindowTitle)) {
+        if (fishing::FindGameWindow() == platform::kNoWindow) {
             PostMessageW(frame, WM_CLOSE, 0, 0);
             return;
         }

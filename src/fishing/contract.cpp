@@ -3,7 +3,14 @@
 namespace fishing {
 
 platform::WindowHandle FindGameWindow() {
-    return platform::FindTopLevelWindow(kGameWindowTitle);
+    // File Explorer titles a folder window with the folder's name: one open on the game's own
+    // folder is called "World of Warcraft" too, and is never the game.
+    for (const platform::WindowHandle window : platform::FindTopLevelWindows(kGameWindowTitle)) {
+        const std::wstring className = platform::WindowClassName(window);
+        if (className != L"CabinetWClass" && className != L"ExploreWClass")
+            return window;
+    }
+    return platform::kNoWindow;
 }
 
 bool ResizeGameWindow(platform::WindowHandle hwnd) {

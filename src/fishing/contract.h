@@ -76,7 +76,8 @@ inline constexpr int kDefaultWaitSeconds = 17;
 inline constexpr std::uint32_t kCatchDelayMs = 950;       // splash seen -> catch click
 inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing cycle
 
-// The window titled exactly "World of Warcraft", or kNoWindow.
+// The window titled exactly "World of Warcraft" that is not a File Explorer folder window (the top
+// one when there are several), or kNoWindow.
 platform::WindowHandle FindGameWindow();
 
 // Restores a minimised or maximised game window, then sets its outer size to 1024 x 768 without

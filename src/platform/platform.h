@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -43,8 +44,11 @@ enum class MouseButtonAction { LeftDown, LeftUp, RightDown, RightUp };
 
 // --- Windows -----------------------------------------------------------------------------------
 
-// A top-level window whose title is exactly `title` (no window class), or kNoWindow.
-WindowHandle FindTopLevelWindow(const std::wstring& title);
+// The top-level windows whose title is exactly `title`, top of the z-order first.
+std::vector<WindowHandle> FindTopLevelWindows(const std::wstring& title);
+
+// The window's class name ("" for an invalid handle).
+std::wstring WindowClassName(WindowHandle window);
 
 // The window's outer rectangle in screen coordinates, frame and title bar included.
 // An invalid handle gives an empty rectangle (all zero).

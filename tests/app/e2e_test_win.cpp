@@ -244,8 +244,38 @@ TEST_F(QuorvelEndToEnd, IdleMainWindowCostsUnderOnePercentOfACore) {
     EXPECT_LT(IdleShareOfACore(*app), 0.01);
 }
 
+// A window of File Explorer's folder class, titled as Explorer titles a folder named after the game.
+class FolderWindow {
+  public:
+    FolderWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"CabinetWClass";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, L"CabinetWClass", L"World of Warcraft", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                  600, 400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~FolderWindow() {
+        if (window_)
+            DestroyWindow(window_);
+    }
+    FolderWindow(const FolderWindow&) = delete;
+    FolderWindow& operator=(const FolderWindow&) = delete;
+    HWND get() const { return window_; }
+
+  private:
+    HWND window_ = nullptr;
+};
+
 TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutTheGameWindow) {
     ASSERT_EQ(FindTopLevel(L"World of Warcraft"), nullptr) << "a game window is already open";
+    {
+        // A folder window that bears the game's title is not the game.
+        const FolderWindow folder;
+        ASSERT_TRUE(folder.get());
+        EXPECT_EQ(RefusalOfStart(), L"Error! Please open 'World of Warcraft'.");
+    }
     // The position is blank too: the first failing check wins.
     EXPECT_EQ(RefusalOfStart(), L"Error! Please open 'World of Warcraft'.");
     // F2 presses Start just as well.

@@ -22,6 +22,9 @@ constexpr int kRightButtonKey = 0x02;
 class OtherProgram : public sim::WindowContent {
   public:
     void Paint(sim::Surface& surface, const sim::WindowState&) override { surface.Fill(0x00303030); }
+    // It never changes by itself, so frames that show part of it can be reused.
+    std::optional<std::uint64_t> LookVersion(const sim::WindowState&) override { return 0; }
+    std::int64_t NextLookChange(const sim::WindowState&) override { return kLookNeverChanges; }
     void OnKey(std::uint16_t, bool release, const sim::WindowState&) override { ++(release ? releases : keys); }
     void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState&) override {
         const bool release =
@@ -44,7 +47,8 @@ class RealDesktopTest : public SimGameTest {
         desktop.SetPollingWarp(17000);
         pond::Options options;
         options.landMs = 0;
-        options.biteRange = pond::BiteRange{.minMs = 6000, .maxMs = 7000};
+        // Bites a second or so after the sweep's fixed pauses have found the bobber.
+        options.biteRange = pond::BiteRange{.minMs = 3000, .maxMs = 3500};
         pond_ = pond::AddSimPond(options, {100, 50, 900, 650});
         other_ = std::make_shared<OtherProgram>();
         otherWindow_ = desktop.AddWindow(L"Chat", {1000, 100, 1600, 700}, {8, 31}, other_);
@@ -123,11 +127,14 @@ TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnA
                     turnAway();
             }
         };
-        // The catch: the moment the bite shows, in the first cycle.
-        desktop.SetPointerReadHook([&] {
-            if (c.when == When::Catch && !turnedAway && pond_.counters().bites > 0)
-                turnAway();
-        });
+        // The catch: the moment the bite shows, in the first cycle. (Only there: a hook makes the
+        // watch look at every frame rather than skip ahead.)
+        if (c.when == When::Catch) {
+            desktop.SetPointerReadHook([&] {
+                if (!turnedAway && pond_.counters().bites > 0)
+                    turnAway();
+            });
+        }
 
         fishing::RunSession(host_);
         desktop.SetPointerReadHook(nullptr);

@@ -162,6 +162,27 @@ TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
     EXPECT_EQ(host.calls.back(), "start enabled");
 }
 
+// File Explorer titles a folder window with the folder's name: one open on the game's folder is
+// never taken for the game, wherever it stands in the z-order.
+TEST_F(SessionTest, AFolderWindowWithTheGamesTitleIsNeverTheGame) {
+    for (const wchar_t* folderClass : {L"CabinetWClass", L"ExploreWClass"}) {
+        const auto folder =
+            desktop.AddWindow(fishing::kGameWindowTitle, {0, 0, 800, 600}, {8, 31}, std::make_shared<FakeGame>());
+        desktop.SetClassName(folder, folderClass);
+        EXPECT_EQ(fishing::FindGameWindow(), hwnd) << "the folder lies on top";
+        desktop.RemoveWindow(folder);
+    }
+    const auto folder =
+        desktop.AddWindow(fishing::kGameWindowTitle, {0, 0, 800, 600}, {8, 31}, std::make_shared<FakeGame>());
+    desktop.SetClassName(folder, L"CabinetWClass");
+    desktop.RemoveWindow(hwnd);
+    EXPECT_EQ(fishing::FindGameWindow(), platform::kNoWindow);
+    desktop.UserActivate(folder);
+    host.stopAt = [](int check) { return check > 1; };  // one cycle
+    fishing::RunSession(host);
+    EXPECT_TRUE(EventsOf(Kind::Key).empty()) << "keys went to the folder window";
+}
+
 TEST_F(SessionTest, StopDuringTheWatchWaitsForTheCatchAndThePause) {
     host.waitText = L"17";
     game->alwaysIndicator = true;

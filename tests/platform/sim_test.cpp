@@ -145,9 +145,15 @@ TEST_F(SimDesktopTest, KeysAndButtonsGoToTheForegroundWindow) {
 TEST_F(SimDesktopTest, FindByExactTitleAndResizeKeepsPlace) {
     const auto h = desktop.AddWindow(L"World of Warcraft", {30, 40, 830, 640}, {8, 31},
                                      std::make_shared<SolidWindow>(0));
-    EXPECT_EQ(platform::FindTopLevelWindow(L"World of Warcraft"), h);
-    EXPECT_EQ(platform::FindTopLevelWindow(L"World of"), 0u);
-    EXPECT_EQ(platform::FindTopLevelWindow(L"world of warcraft"), 0u);
+    const auto folder = desktop.AddWindow(L"World of Warcraft", {0, 0, 10, 10}, {0, 0}, std::make_shared<SolidWindow>(0));
+    desktop.SetClassName(folder, L"CabinetWClass");
+    using Handles = std::vector<platform::WindowHandle>;
+    EXPECT_EQ(platform::FindTopLevelWindows(L"World of Warcraft"), (Handles{folder, h}));  // top first
+    EXPECT_EQ(platform::WindowClassName(folder), L"CabinetWClass");
+    EXPECT_EQ(platform::WindowClassName(h), L"");
+    EXPECT_TRUE(platform::FindTopLevelWindows(L"World of").empty());
+    EXPECT_TRUE(platform::FindTopLevelWindows(L"world of warcraft").empty());
+    desktop.RemoveWindow(folder);
     EXPECT_TRUE(platform::SetWindowSize(h, 1024, 768));
     EXPECT_EQ(platform::GetWindowRect(h), (platform::Rect{30, 40, 1054, 808}));
 }

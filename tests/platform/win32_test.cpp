@@ -35,7 +35,9 @@ protected:
 };
 
 TEST_F(Win32PlatformTest, FindsResizesAndForegroundsTheWindow) {
-    EXPECT_EQ(platform::FindTopLevelWindow(peer.Title() + L"x"), 0u);
+    EXPECT_TRUE(platform::FindTopLevelWindows(peer.Title() + L"x").empty());
+    EXPECT_EQ(platform::FindTopLevelWindows(peer.Title()), std::vector<platform::WindowHandle>{window});
+    EXPECT_FALSE(platform::WindowClassName(window).empty());
     const platform::Rect before = platform::GetWindowRect(window);
     ASSERT_FALSE(before.Empty());
     EXPECT_TRUE(platform::SetWindowSize(window, 1024, 768));

@@ -31,7 +31,7 @@ TEST_F(SimPondTest, CastHoverSplashAndLootedCatch) {
     const Options options{.seed = 4, .indicator = {12, 200, 34}};
     SimPond pond = AddSimPond(options, {50, 20, 850, 620});
     const std::uint32_t indicator = sim::Rgb(12, 200, 34);
-    ASSERT_EQ(platform::FindTopLevelWindow(L"World of Warcraft"), pond.handle);
+    ASSERT_EQ(platform::FindTopLevelWindows(L"World of Warcraft"), std::vector<platform::WindowHandle>{pond.handle});
     ASSERT_TRUE(platform::SetWindowSize(pond.handle, 1024, 768));
     platform::BringToForeground(pond.handle);
 

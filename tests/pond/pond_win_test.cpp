@@ -90,14 +90,14 @@ TEST(PondExe, ABadOptionEndsWithCode2AndSaysWhy) {
         win::KernelHandle error(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(error);
-        ChildProcess pond(PondExe(), L"--scene dusk", L"", error.get());
+        ChildProcess pond(PondExe(), L"--scene murky", L"", error.get());
         ASSERT_TRUE(pond.Started());
         ASSERT_TRUE(pond.WaitForExit(15s));
         code = pond.ExitCode();
     }
     EXPECT_EQ(code, std::optional<DWORD>(2));
     const std::string message = ReadWholeFile(path);
-    EXPECT_NE(message.find("bad value 'dusk' for --scene"), std::string::npos) << message;
+    EXPECT_NE(message.find("bad value 'murky' for --scene"), std::string::npos) << message;
     _wremove(path.c_str());
 }
 

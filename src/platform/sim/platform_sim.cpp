@@ -4,7 +4,8 @@
 
 namespace platform {
 
-WindowHandle FindTopLevelWindow(const std::wstring& title) { return sim::Desktop::Get().Find(title); }
+std::vector<WindowHandle> FindTopLevelWindows(const std::wstring& title) { return sim::Desktop::Get().Find(title); }
+std::wstring WindowClassName(WindowHandle window) { return sim::Desktop::Get().ClassName(window); }
 Rect GetWindowRect(WindowHandle window) { return sim::Desktop::Get().WindowRect(window); }
 bool SetWindowSize(WindowHandle window, int width, int height) {
     return sim::Desktop::Get().SetSize(window, width, height);

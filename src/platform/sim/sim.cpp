@@ -76,7 +76,7 @@ WindowHandle Desktop::AddWindow(const std::wstring& title, const Rect& outer, Po
                                 std::shared_ptr<WindowContent> content) {
     std::lock_guard lock(mutex_);
     const WindowHandle h = nextHandle_++;
-    windows_.push_back({h, title, outer, clientOffset, std::move(content), std::nullopt, false});
+    windows_.push_back({h, title, L"", outer, clientOffset, std::move(content), std::nullopt, false});
     ++activity_;
     ++layout_;
     return h;
@@ -160,13 +160,25 @@ void Desktop::SetDownloadHandler(std::function<bool(const std::wstring&, const s
     downloadHandler_ = std::move(handler);
 }
 
-WindowHandle Desktop::Find(const std::wstring& title) const {
+std::vector<WindowHandle> Desktop::Find(const std::wstring& title) const {
     std::lock_guard lock(mutex_);
     // Top of the z-order first, as the window manager enumerates.
+    std::vector<WindowHandle> found;
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->title == title) return it->handle;
+        if (it->title == title) found.push_back(it->handle);
     }
-    return 0;
+    return found;
+}
+
+std::wstring Desktop::ClassName(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const Window* w = FindWindowLocked(window);
+    return w ? w->className : L"";
+}
+
+void Desktop::SetClassName(WindowHandle window, const std::wstring& className) {
+    std::lock_guard lock(mutex_);
+    if (Window* w = FindWindowLocked(window)) w->className = className;
 }
 
 Rect Desktop::WindowRect(WindowHandle window) const {

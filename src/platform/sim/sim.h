@@ -207,7 +207,10 @@ public:
     Surface Compose(const Rect& area) const;
 
     // --- the seam's operations (platform::* forwards here)
-    WindowHandle Find(const std::wstring& title) const;
+    std::vector<WindowHandle> Find(const std::wstring& title) const;  // top of the z-order first
+    std::wstring ClassName(WindowHandle window) const;
+    // Gives a window a class name (windows have "" unless given one).
+    void SetClassName(WindowHandle window, const std::wstring& className);
     Rect WindowRect(WindowHandle window) const;
     bool SetSize(WindowHandle window, int width, int height);
     bool Restore(WindowHandle window);
@@ -233,6 +236,7 @@ private:
     struct Window {
         WindowHandle handle;
         std::wstring title;
+        std::wstring className;
         Rect outer;
         Point clientOffset;
         std::shared_ptr<WindowContent> content;

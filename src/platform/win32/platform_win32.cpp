@@ -31,8 +31,19 @@ DWORD MouseEventFlags(MouseButtonAction action) {
 
 }  // namespace
 
-WindowHandle FindTopLevelWindow(const std::wstring& title) {
-    return win::FromHwnd(FindWindowW(nullptr, title.c_str()));
+std::vector<WindowHandle> FindTopLevelWindows(const std::wstring& title) {
+    // The title the system keeps for each window, as FindWindowW compares it, in z-order.
+    std::vector<WindowHandle> found;
+    for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title.c_str()); w;
+         w = FindWindowExW(nullptr, w, nullptr, title.c_str()))
+        found.push_back(win::FromHwnd(w));
+    return found;
+}
+
+std::wstring WindowClassName(WindowHandle window) {
+    wchar_t name[256] = L"";
+    const int length = GetClassNameW(win::ToHwnd(window), name, static_cast<int>(std::size(name)));
+    return std::wstring(name, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 Rect GetWindowRect(WindowHandle window) {
