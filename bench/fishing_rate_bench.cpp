@@ -259,9 +259,9 @@ int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
 // splash pixel and the one that takes only new ones, each a session at `cost` (default 5 ms, a
 // Windows desktop) with the game's bite timing. One CSV row a session.
 int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost) {
-    using pond::Scene;
     using fishing::SplashMode;
     using fishing::SplashRule;
+    using pond::Scene;
     std::vector<SessionSpec> specs;
     for (Scene scene : {Scene::Dark, Scene::Bright, Scene::Dusk, Scene::Sunlit, Scene::Pale}) {
         for (SplashMode mode : {SplashMode::Dark, SplashMode::Bright}) {

@@ -34,10 +34,13 @@ void LogFrameProblem(SessionHost& host, std::int64_t sessionStart, bool& logged)
     host.AppendLog(ElapsedPrefix(sessionStart) + *problem + kFrameProblemAdvice);
 }
 
-// One line when keys or clicks of this cycle were held back, naming the first reason seen.
+// One line when keys or clicks of this cycle were held back, naming the reason: no window in front
+// at all comes first (clicking into the game cannot help then).
 void LogHeldBackInput(SessionHost& host, std::int64_t sessionStart, const HeldBackInput& before) {
     const HeldBackInput now = HeldBackInputSoFar();
-    if (now.notInFront != before.notInFront) {
+    if (now.noWindowInFront != before.noWindowInFront) {
+        host.AppendLog(ElapsedPrefix(sessionStart) + kNoWindowInFrontLine);
+    } else if (now.notInFront != before.notInFront) {
         host.AppendLog(ElapsedPrefix(sessionStart) + kNotInFrontLine);
     } else if (now.refused != before.refused) {
         host.AppendLog(ElapsedPrefix(sessionStart) + kInputRefusedLine);

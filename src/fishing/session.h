@@ -13,6 +13,8 @@ namespace fishing {
 // The log lines of a cycle whose keys or clicks were held back.
 inline constexpr char kNotInFrontLine[] =
     "The game window was not in front: keys and clicks were held back. Click into the game to go on.\n";
+inline constexpr char kNoWindowInFrontLine[] =
+    "Windows shows its lock screen or an elevation prompt: keys and clicks were held back.\n";
 inline constexpr char kInputRefusedLine[] =
     "Windows refused the keys and clicks (an elevation prompt or the lock screen?): they were held back.\n";
 

@@ -18,6 +18,7 @@
 struct HeldBackInput {
     std::uint64_t notInFront = 0;  // the game window was not the foreground window
     std::uint64_t refused = 0;     // the system did not insert the event
+    std::uint64_t noWindowInFront = 0;  // no window in front at all (the lock screen, an elevation prompt)
     friend bool operator==(const HeldBackInput&, const HeldBackInput&) = default;
 };
 HeldBackInput HeldBackInputSoFar();

@@ -15,6 +15,7 @@ namespace {
 std::recursive_mutex g_inputMutex;
 std::array<bool, 256> g_pressed{};
 std::atomic<std::uint64_t> g_heldBackNotInFront{0};
+std::atomic<std::uint64_t> g_heldBackNoWindowInFront{0};
 std::atomic<std::uint64_t> g_heldBackRefused{0};
 
 constexpr std::uint16_t kLeftButtonKey = 0x01;
@@ -22,11 +23,14 @@ constexpr std::uint16_t kRightButtonKey = 0x02;
 
 using platform::MouseButtonAction;
 
-// A press goes out only into the game; true when it did.
+// A press goes out only into the game; true when it did. A mouse button goes to the window under
+// the pointer, in front or not (a topmost video or notification over the water), so the game
+// must be that window too.
 bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
     std::lock_guard lock(g_inputMutex);
-    if (!platform::IsInFront(hwnd)) {
-        ++g_heldBackNotInFront;
+    const bool button = key == kLeftButtonKey || key == kRightButtonKey;
+    if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
+        ++(platform::SomeWindowIsInFront() ? g_heldBackNotInFront : g_heldBackNoWindowInFront);
         return false;
     }
     if (!send()) {
@@ -95,7 +99,7 @@ constexpr int kMaxStillSteps = 64;
 }  // namespace
 
 HeldBackInput HeldBackInputSoFar() {
-    return {g_heldBackNotInFront.load(), g_heldBackRefused.load()};
+    return {g_heldBackNotInFront.load(), g_heldBackRefused.load(), g_heldBackNoWindowInFront.load()};
 }
 
 void ReleaseHeldInput() {

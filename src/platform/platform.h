@@ -70,6 +70,14 @@ bool BringToForeground(WindowHandle window);
 // sent now goes to it and to nothing else.
 bool IsInFront(WindowHandle window);
 
+// True when the window's top-level root is the window under the pointer now, so that a mouse
+// button pressed now goes to it (whatever is in front).
+bool IsUnderPointer(WindowHandle window);
+
+// False while no window of the user's desktop is in front: Windows then shows its lock screen or
+// an elevation prompt on a desktop of its own.
+bool SomeWindowIsInFront();
+
 // --- Pointer and input -------------------------------------------------------------------------
 
 Point GetPointerPosition();

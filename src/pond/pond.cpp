@@ -56,20 +56,74 @@ struct GameLikePalette {
 };
 
 constexpr GameLikePalette kDuskPalette{
-    {30, 40, 70},    {70, 80, 110},   {24, 30, 26},    {78, 108, 135},  {100, 132, 155}, {112, 142, 166},
-    {200, 200, 170}, {196, 176, 140}, {210, 192, 156}, {170, 40, 35},   {40, 70, 160},   {168, 176, 172},
-    {206, 190, 120}, {112, 142, 166}, {0, 0, 0},       {187, 211, 247}, {187, 211, 247}, {120, 150, 180},
-    2,               5,               0};
+    .skyTop = {30, 40, 70},
+    .skyBottom = {70, 80, 110},
+    .shore = {24, 30, 26},
+    .waterTop = {78, 108, 135},
+    .waterBottom = {100, 132, 155},
+    .ripple = {112, 142, 166},
+    .orb = {200, 200, 170},
+    .cork = {196, 176, 140},
+    .corkLight = {210, 192, 156},
+    .featherRed = {170, 40, 35},
+    .featherBlue = {40, 70, 160},
+    .line = {168, 176, 172},
+    .hoverGlow = {206, 190, 120},
+    .waterLight = {112, 142, 166},
+    .glint = {0, 0, 0},
+    .spray = {187, 211, 247},
+    .sprayWhite = {187, 211, 247},
+    .foam = {120, 150, 180},
+    .dropletsMin = 2,
+    .dropletsMax = 5,
+    .whiteDroplets = 0,
+};
 constexpr GameLikePalette kSunlitPalette{
-    {240, 200, 140}, {250, 220, 170}, {90, 70, 40},    {214, 151, 88},  {232, 170, 106}, {238, 180, 120},
-    {255, 250, 220}, {236, 214, 190}, {253, 232, 220}, {200, 50, 40},   {60, 90, 190},   {240, 226, 206},
-    {255, 244, 214}, {238, 180, 120}, {0, 0, 0},       {255, 253, 201}, {255, 255, 242}, {240, 200, 150},
-    4,               9,               2};
+    .skyTop = {240, 200, 140},
+    .skyBottom = {250, 220, 170},
+    .shore = {90, 70, 40},
+    .waterTop = {214, 151, 88},
+    .waterBottom = {232, 170, 106},
+    .ripple = {238, 180, 120},
+    .orb = {255, 250, 220},
+    .cork = {236, 214, 190},
+    .corkLight = {253, 232, 220},
+    .featherRed = {200, 50, 40},
+    .featherBlue = {60, 90, 190},
+    .line = {240, 226, 206},
+    .hoverGlow = {255, 244, 214},
+    .waterLight = {238, 180, 120},
+    .glint = {0, 0, 0},
+    .spray = {255, 253, 201},
+    .sprayWhite = {255, 255, 242},
+    .foam = {240, 200, 150},
+    .dropletsMin = 4,
+    .dropletsMax = 9,
+    .whiteDroplets = 2,
+};
 constexpr GameLikePalette kPalePalette{
-    {200, 220, 230}, {215, 230, 235}, {110, 120, 100}, {155, 184, 174}, {171, 198, 188}, {176, 202, 192},
-    {255, 255, 240}, {204, 190, 164}, {220, 206, 180}, {180, 50, 45},   {50, 80, 170},   {200, 206, 200},
-    {222, 236, 228}, {195, 217, 206}, {205, 224, 214}, {187, 211, 247}, {187, 211, 247}, {178, 200, 214},
-    3,               7,               0};
+    .skyTop = {200, 220, 230},
+    .skyBottom = {215, 230, 235},
+    .shore = {110, 120, 100},
+    .waterTop = {155, 184, 174},
+    .waterBottom = {171, 198, 188},
+    .ripple = {176, 202, 192},
+    .orb = {255, 255, 240},
+    .cork = {204, 190, 164},
+    .corkLight = {220, 206, 180},
+    .featherRed = {180, 50, 45},
+    .featherBlue = {50, 80, 170},
+    .line = {200, 206, 200},
+    .hoverGlow = {222, 236, 228},
+    .waterLight = {195, 217, 206},
+    .glint = {205, 224, 214},
+    .spray = {187, 211, 247},
+    .sprayWhite = {187, 211, 247},
+    .foam = {178, 200, 214},
+    .dropletsMin = 3,
+    .dropletsMax = 7,
+    .whiteDroplets = 0,
+};
 
 const GameLikePalette& GameLikePaletteOf(Scene scene) {
     switch (scene) {
@@ -115,6 +169,24 @@ class SafeCanvas {
     Canvas& canvas_;
     Color indicator_;
 };
+
+// The sky fading down to the shore, and the water fading down from it. Rows reach well past the
+// default size so a larger window shows water, not gaps.
+void PaintSkyShoreAndWater(SafeCanvas& canvas,
+                           Color skyTop,
+                           Color skyBottom,
+                           Color shore,
+                           Color waterTop,
+                           Color waterBottom) {
+    constexpr int kRight = 4096, kBottom = 4096;
+    for (int y = 0; y < kSkyBottom; ++y)
+        canvas.Fill({0, y, kRight, y + 1}, Lerp(skyTop, skyBottom, y, kSkyBottom));
+    canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, shore);
+    for (int y = kShoreBottom; y < kDefaultHeight; ++y)
+        canvas.Fill({0, y, kRight, y + 1},
+                    Lerp(waterTop, waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
+    canvas.Fill({0, kDefaultHeight, kRight, kBottom}, waterBottom);
+}
 
 }  // namespace
 
@@ -360,16 +432,7 @@ void Pond::Paint(Canvas& canvas) const {
 void Pond::PaintScene(Canvas& target) const {
     SafeCanvas canvas(target, options_.indicator);
     const Palette& p = PaletteOf(options_.scene);
-    // Rows reach well past the default size so a larger window shows water, not gaps.
-    constexpr int kRight = 4096, kBottom = 4096;
-    for (int y = 0; y < kSkyBottom; ++y)
-        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
-    canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, p.shore);
-    for (int y = kShoreBottom; y < kDefaultHeight; ++y) {
-        canvas.Fill({0, y, kRight, y + 1},
-                    Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
-    }
-    canvas.Fill({0, kDefaultHeight, kRight, kBottom}, p.waterBottom);
+    PaintSkyShoreAndWater(canvas, p.skyTop, p.skyBottom, p.shore, p.waterTop, p.waterBottom);
     for (const Ripple& r : ripples_)
         canvas.Fill({r.x, r.y, r.x + r.length, r.y + 1}, p.ripple);
     // The moon (or the sun) sits in the corner, far from where the bobber lands.
@@ -410,15 +473,7 @@ void Pond::PaintSplash(Canvas& target, const Rect& hot) const {
 void Pond::PaintGameLikeScene(Canvas& target) const {
     SafeCanvas canvas(target, options_.indicator);
     const GameLikePalette& p = GameLikePaletteOf(options_.scene);
-    constexpr int kRight = 4096, kBottom = 4096;
-    for (int y = 0; y < kSkyBottom; ++y)
-        canvas.Fill({0, y, kRight, y + 1}, Lerp(p.skyTop, p.skyBottom, y, kSkyBottom));
-    canvas.Fill({0, kSkyBottom, kRight, kShoreBottom}, p.shore);
-    for (int y = kShoreBottom; y < kDefaultHeight; ++y) {
-        canvas.Fill({0, y, kRight, y + 1},
-                    Lerp(p.waterTop, p.waterBottom, y - kShoreBottom, kDefaultHeight - kShoreBottom));
-    }
-    canvas.Fill({0, kDefaultHeight, kRight, kBottom}, p.waterBottom);
+    PaintSkyShoreAndWater(canvas, p.skyTop, p.skyBottom, p.shore, p.waterTop, p.waterBottom);
     // Every third ripple catches the light (on pale water that passes the dark threshold).
     for (std::size_t i = 0; i < ripples_.size(); ++i) {
         const Ripple& r = ripples_[i];

@@ -215,8 +215,7 @@ void PondWindow::DrawPanel(HDC dc, POINT clientOffset) {
     swprintf(lines[3], 96, L"jumps %d", c.jumps);
     swprintf(lines[4], 96, L"indicator %d,%d shows %d,%d,%d", pond::kIndicatorPosition.x, pond::kIndicatorPosition.y,
              o.indicator.r, o.indicator.g, o.indicator.b);
-    swprintf(lines[5], 96, L"seed %llu, %hs scene", static_cast<unsigned long long>(o.seed),
-             pond::SceneName(o.scene));
+    swprintf(lines[5], 96, L"seed %llu, %hs scene", static_cast<unsigned long long>(o.seed), pond::SceneName(o.scene));
     swprintf(lines[6], 96, L"1 casts, Space jumps, right click catches");
     // The text colour must never be the indicator's.
     pond::Color text{236, 226, 204};

@@ -690,19 +690,30 @@ TEST_F(QuorvelEndToEnd, FrameFilesHeldByAnotherProgramDuringASessionNeverClick) 
     }
 }
 
-// The game minimised, then Start: the session restores it, sizes it and fishes.
+// The game minimised, then Start: the session restores it, sizes it and fishes. A game minimised
+// from maximised (which the restore button brings back maximised) comes back in its normal place.
 TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     ASSERT_TRUE(calibration.ok);
     const RECT normal = WindowRectOf(pond->Window());
+    const auto restoredInPlace = [&] {
+        const RECT now = WindowRectOf(pond->Window());
+        return !IsIconic(pond->Window()) && !IsZoomed(pond->Window()) && now.left == normal.left &&
+               now.top == normal.top && now.right - now.left == 1024 && now.bottom - now.top == 768;
+    };
+    ShowWindow(pond->Window(), SW_MAXIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(pond->Window()) != FALSE; }));
+    ShowWindow(pond->Window(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal";
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+
     ShowWindow(pond->Window(), SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
     const int caught = pond->Stat("caught");
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
-    EXPECT_TRUE(WaitFor([&] {
-        const RECT now = WindowRectOf(pond->Window());
-        return !IsIconic(pond->Window()) && now.left == normal.left && now.top == normal.top &&
-               now.right - now.left == 1024 && now.bottom - now.top == 768;
-    })) << "the game window was not restored in its place at 1024 x 768";
+    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window was not restored in its place at 1024 x 768";
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));

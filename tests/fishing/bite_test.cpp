@@ -14,9 +14,9 @@ namespace {
 
 using fishing::CaptureMaskedFrame;
 using fishing::CountNewSplashPixels;
-using fishing::SplashBaseline;
 using fishing::IsSplashPixel;
 using fishing::MaskedFrameHasSplash;
+using fishing::SplashBaseline;
 using fishing::SplashMode;
 using fishing::WatchForBiteAndCatch;
 using Kind = sim::InjectedEvent::Kind;
@@ -87,11 +87,13 @@ TEST(SplashBaseline, OnlyPixelsNewSinceTheFirstPassCount) {
         {"bobbing by two pixels", cork, Shifted(cork, 0, -2), 0},
         {"sideways and down by two", cork, Shifted(cork, 2, 2), 0},
         {"moved by three: the row that left reach", cork, Shifted(cork, 0, 3), 10},
-        {"a spray that appears", cork, [&] {
+        {"a spray that appears", cork,
+         [&] {
              auto v = cork;
              v.insert(v.end(), droplets.begin(), droplets.end());
              return v;
-         }(), 4},
+         }(),
+         4},
         {"a spray under way that moves", droplets, dropletsLater, 4},
         {"a droplet within reach of the cork", cork, {{506, 301}, {493, 294}}, 0},
         {"a droplet just out of reach", cork, {{507, 302}, {492, 297}}, 2},

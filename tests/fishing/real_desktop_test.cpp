@@ -154,6 +154,57 @@ TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnA
     }
 }
 
+// A small window of another program over the bobber (a video in picture-in-picture, a chat overlay)
+// while the game stays in front: a mouse button goes to the window under the pointer, so the catch
+// is held back, never clicked into it; once it is gone the next cycle catches.
+TEST_F(RealDesktopTest, AWindowOverTheBobberNeverGetsTheClick) {
+    auto cover = std::make_shared<OtherProgram>();
+    platform::WindowHandle coverWindow = 0;
+    host_.onLog = [&](const std::string& text) {
+        if (text.find("Current Cycle: 2,") != std::string::npos && coverWindow) {
+            desktop.RemoveWindow(coverWindow);
+            coverWindow = 0;
+        }
+        if (text.ends_with("Scanning for Fish\n")) {
+            RestPointerOnBobber();
+            if (pond_.counters().casts == 1) {
+                // Over the pointer only: the splash around it stays in sight.
+                const platform::Point at = desktop.Pointer();
+                coverWindow = desktop.AddWindow(L"Video", {at.x - 3, at.y - 3, at.x + 3, at.y + 3}, {0, 0}, cover);
+                desktop.SetTopmost(coverWindow, true);
+            }
+        }
+    };
+    fishing::RunSession(host_);
+    EXPECT_EQ(cover->buttons + cover->releases + cover->keys, 0);
+    EXPECT_EQ(LinesOf(fishing::kNotInFrontLine), 1) << host_.LogText();
+    EXPECT_EQ(pond_.counters().casts, 2) << FormatCounters(pond_.counters());
+    EXPECT_EQ(pond_.counters().caught, 1) << FormatCounters(pond_.counters());
+    EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
+}
+
+// The lock screen or an elevation prompt: no window is in front at all. The cycle's keys are held
+// back and the log says why in those words (clicking into the game would not help); the next cycle,
+// back at the desktop, fishes.
+TEST_F(RealDesktopTest, TheLockScreenIsNamedAsSuch) {
+    host_.onLog = [&](const std::string& text) {
+        if (text.find("Current Cycle: 1,") != std::string::npos) {
+            desktop.UserActivate(platform::kNoWindow);
+            desktop.SetForegroundLock(true);
+        }
+        if (text.find("Current Cycle: 2,") != std::string::npos)
+            PlayerComesBack();
+        if (text.ends_with("Scanning for Fish\n"))
+            RestPointerOnBobber();
+    };
+    fishing::RunSession(host_);
+    EXPECT_EQ(LinesOf(fishing::kNoWindowInFrontLine), 1) << host_.LogText();
+    EXPECT_EQ(LinesOf(fishing::kNotInFrontLine), 0) << host_.LogText();
+    EXPECT_EQ(other_->keys + other_->buttons, 0);
+    EXPECT_EQ(pond_.counters().casts, 1) << FormatCounters(pond_.counters());
+    EXPECT_EQ(pond_.counters().caught, 1) << FormatCounters(pond_.counters());
+}
+
 // A shift-click that loses the foreground while Shift and the button are down: their releases go
 // out all the same (to whatever is in front now), so nothing stays down; no press goes there.
 TEST_F(RealDesktopTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
@@ -174,6 +225,7 @@ TEST_F(RealDesktopTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
         }
     };
     desktop.AddWindow(L"clock", {0, 0, 1, 1}, {0, 0}, thief);
+    desktop.UserMovePointer({300, 300});  // over the game
     RightClickMouseAndKey(10, 10, 0, pond_.handle, kShiftKey);
     EXPECT_TRUE(turned);
     EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));

@@ -428,22 +428,23 @@ TEST_F(InputTest, MoveMouseGivesUpOnAnUnreachableTarget) {
         const char* name;
         std::function<void()> arrange;
         int x, y;
+        bool overTheGame;  // where the pointer ends
     };
     const std::vector<Case> cases = {
-        {"off the right edge", [] {}, 1000, 100},  // 1100 + 1000 > 1919
-        {"off the bottom edge", [] {}, 300, 1200},
+        {"off the right edge", [] {}, 1000, 100, true},  // 1100 + 1000 > 1919; the game reaches past it
+        {"off the bottom edge", [] {}, 300, 1200, false},
         {"outside a clip rectangle",
          [&] {
              desktop.SetPointerClip(platform::Rect{0, 0, 400, 400});
          },
-         500, 100},
+         500, 100, false},
         {"held away by the user",
          [&] {
              // Somebody keeps dragging the pointer around, never onto the target.
              int n = 0;
              desktop.SetPointerHook([n](Point) mutable { return Point{10 + (n++ % 500), 5}; });
          },
-         500, 500},
+         500, 500, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,12 +455,15 @@ TEST_F(InputTest, MoveMouseGivesUpOnAnUnreachableTarget) {
 
         MoveMouse(c.x, c.y, ClickMode::Right, game);
 
-        // It still clicks, where the pointer ended.
+        // It gives up and clicks where the pointer ended, if that is over the game: elsewhere the
+        // click would land in whatever lies under it, so none goes out.
         std::vector<platform::MouseButtonAction> buttons;
         for (const auto& e : Actions())
             if (e.kind == Kind::MouseButton)
                 buttons.push_back(e.button);
-        EXPECT_EQ(buttons, (std::vector<platform::MouseButtonAction>{kRD, kRU}));
+        using Buttons = std::vector<platform::MouseButtonAction>;
+        const Buttons expected = c.overTheGame ? Buttons{kRD, kRU} : Buttons{};
+        EXPECT_EQ(buttons, expected);
     }
     // The edge and clip cases stop at the boundary on the blocked axis, on target on the free one.
     SetUp();

@@ -12,6 +12,8 @@ bool SetWindowSize(WindowHandle window, int width, int height) {
 }
 bool BringToForeground(WindowHandle window) { return sim::Desktop::Get().BringToForeground(window); }
 bool RestoreWindow(WindowHandle window) { return sim::Desktop::Get().Restore(window); }
+bool IsUnderPointer(WindowHandle window) { return window != 0 && sim::Desktop::Get().WindowUnderPointer() == window; }
+bool SomeWindowIsInFront() { return sim::Desktop::Get().Foreground() != 0; }
 bool IsInFront(WindowHandle window) { return window != 0 && sim::Desktop::Get().Foreground() == window; }
 Point GetPointerPosition() { return sim::Desktop::Get().ReadPointer(); }
 bool SetPointerPosition(int x, int y) { return sim::Desktop::Get().PlacePointer(x, y); }

@@ -102,11 +102,23 @@ void Desktop::RaiseWindow(WindowHandle window) {
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.handle == window; });
     if (it == windows_.end()) return;
     ++activity_;
-    if (std::next(it) == windows_.end()) return;  // already on top
+    // A window goes to the top of its band: topmost windows stay above all others.
+    const auto bandEnd = [this](bool topmost) {
+        return topmost ? windows_.end()
+                       : std::find_if(windows_.begin(), windows_.end(), [](const Window& w) { return w.topmost; });
+    };
+    const bool topmost = it->topmost;
+    if (std::next(it) == bandEnd(topmost)) return;  // already on top of its band
     ++layout_;
     Window moved = std::move(*it);
     windows_.erase(it);
-    windows_.push_back(std::move(moved));
+    windows_.insert(bandEnd(topmost), std::move(moved));
+}
+
+void Desktop::SetTopmost(WindowHandle window, bool topmost) {
+    std::lock_guard lock(mutex_);
+    if (auto* w = FindWindowLocked(window)) w->topmost = topmost;
+    RaiseWindow(window);
 }
 
 bool Desktop::IsWindow(WindowHandle window) const {
@@ -168,6 +180,16 @@ std::vector<WindowHandle> Desktop::Find(const std::wstring& title) const {
         if (it->title == title) found.push_back(it->handle);
     }
     return found;
+}
+
+WindowHandle Desktop::WindowUnderPointer() const {
+    std::lock_guard lock(mutex_);
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        const Rect& r = it->outer;
+        if (pointer_.x >= r.left && pointer_.x < r.right && pointer_.y >= r.top && pointer_.y < r.bottom)
+            return it->handle;
+    }
+    return 0;
 }
 
 std::wstring Desktop::ClassName(WindowHandle window) const {
@@ -252,10 +274,10 @@ bool Desktop::BringToForeground(WindowHandle window) {
 
 void Desktop::UserActivate(WindowHandle window) {
     std::lock_guard lock(mutex_);
-    if (!FindWindowLocked(window)) return;
+    if (window != 0 && !FindWindowLocked(window)) return;
     if (foreground_ != window) ++layout_;
     foreground_ = window;
-    RaiseWindow(window);
+    if (window != 0) RaiseWindow(window);
     ++activity_;
 }
 

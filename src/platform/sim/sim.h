@@ -132,6 +132,9 @@ public:
     void RemoveWindow(WindowHandle window);
     void MoveWindow(WindowHandle window, const Rect& outer);
     void RaiseWindow(WindowHandle window);
+    // A topmost window (a picture-in-picture video, an overlay) stays above every other one, even
+    // the window in front.
+    void SetTopmost(WindowHandle window, bool topmost);
     // The user minimises or maximises a window (its outer rectangle goes where Windows puts such
     // windows: -32000, -32000 or the whole screen); Restore brings the normal one back.
     void MinimizeWindow(WindowHandle window);
@@ -157,7 +160,8 @@ public:
     void SetPointerReadHook(std::function<void()> hook);
     void UserMovePointer(Point p);
     void SetUserKeyDown(int virtualKey, bool down);
-    // The user brings a window to the front (a click into it): always allowed.
+    // The user brings a window to the front (a click into it): always allowed. kNoWindow: nothing
+    // is in front (Windows shows its lock screen or an elevation prompt).
     void UserActivate(WindowHandle window);
     // Windows' foreground lock: while on, a program's request to bring a window forward fails
     // (it is recorded, and nothing changes).
@@ -209,6 +213,8 @@ public:
     // --- the seam's operations (platform::* forwards here)
     std::vector<WindowHandle> Find(const std::wstring& title) const;  // top of the z-order first
     std::wstring ClassName(WindowHandle window) const;
+    // The topmost window whose outer rectangle holds the pointer, or 0.
+    WindowHandle WindowUnderPointer() const;
     // Gives a window a class name (windows have "" unless given one).
     void SetClassName(WindowHandle window, const std::wstring& className);
     Rect WindowRect(WindowHandle window) const;
@@ -242,6 +248,7 @@ private:
         std::shared_ptr<WindowContent> content;
         std::optional<Rect> normal;  // while minimised or maximised: the rectangle Restore brings back
         bool fixedSize = false;
+        bool topmost = false;
     };
     // Which frame a capture would show: the desktop's own state and every overlapping window's
     // look. Equal keys mean equal frames; an empty key (a window that cannot tell) matches nothing.

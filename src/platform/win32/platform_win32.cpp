@@ -61,12 +61,33 @@ bool RestoreWindow(WindowHandle window) {
     const HWND hwnd = win::ToHwnd(window);
     if (!IsIconic(hwnd) && !IsZoomed(hwnd))
         return false;
+    // SW_RESTORE brings a window that was minimised from maximised back maximised, where it
+    // ignores a new size: its normal placement is the one wanted.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(hwnd, &placement)) {
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
+        if (SetWindowPlacement(hwnd, &placement)) return true;
+    }
     ShowWindow(hwnd, SW_RESTORE);
     return true;
 }
 
 bool BringToForeground(WindowHandle window) {
     return SetForegroundWindow(win::ToHwnd(window)) != FALSE;
+}
+
+bool IsUnderPointer(WindowHandle window) {
+    POINT pointer{};
+    if (!GetCursorPos(&pointer)) return false;
+    const HWND under = WindowFromPoint(pointer);
+    const HWND root = GetAncestor(win::ToHwnd(window), GA_ROOT);
+    return under != nullptr && root != nullptr && GetAncestor(under, GA_ROOT) == root;
+}
+
+bool SomeWindowIsInFront() {
+    return GetForegroundWindow() != nullptr;
 }
 
 bool IsInFront(WindowHandle window) {
