@@ -705,7 +705,15 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     ShowWindow(pond->Window(), SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
-    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal";
+    const auto describe = [&] {
+        const RECT now = WindowRectOf(pond->Window());
+        return std::to_string(now.left) + "," + std::to_string(now.top) + " " + std::to_string(now.right - now.left) +
+               "x" + std::to_string(now.bottom - now.top) + (IsIconic(pond->Window()) ? " minimised" : "") +
+               (IsZoomed(pond->Window()) ? " maximised" : "") + ", normal at " + std::to_string(normal.left) + "," +
+               std::to_string(normal.top);
+    };
+    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal: "
+                                          << describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 
@@ -713,7 +721,8 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
     const int caught = pond->Stat("caught");
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
-    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window was not restored in its place at 1024 x 768";
+    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window was not restored in its place at 1024 x 768: "
+                                          << describe();
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));

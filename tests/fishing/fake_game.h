@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,8 +76,10 @@ class SimGameTest : public ::testing::Test {
         desktop.SetCaptureCost(40);
         previousDir_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quorvel-fishing-" + std::string(info->test_suite_name()) + "-" + info->name());
+        // Unique to this run too: two checkouts may be tested at once on one machine.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir_ = std::filesystem::temp_directory_path() / ("quorvel-fishing-" + std::string(info->test_suite_name()) +
+                                                         "-" + info->name() + "-" + std::to_string(stamp));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);

@@ -62,15 +62,17 @@ bool RestoreWindow(WindowHandle window) {
     if (!IsIconic(hwnd) && !IsZoomed(hwnd))
         return false;
     // SW_RESTORE brings a window that was minimised from maximised back maximised, where it
-    // ignores a new size: its normal placement is the one wanted.
+    // ignores a new size: its normal placement is the one wanted. Wine still brings it back
+    // maximised that way; restoring once more then gives the normal one.
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (GetWindowPlacement(hwnd, &placement)) {
         placement.showCmd = SW_SHOWNORMAL;
         placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
-        if (SetWindowPlacement(hwnd, &placement)) return true;
+        SetWindowPlacement(hwnd, &placement);
     }
-    ShowWindow(hwnd, SW_RESTORE);
+    for (int attempt = 0; attempt < 2 && (IsIconic(hwnd) || IsZoomed(hwnd)); ++attempt)
+        ShowWindow(hwnd, SW_RESTORE);
     return true;
 }
 
