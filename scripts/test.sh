@@ -9,7 +9,7 @@
 # 3. beside it, at the lowest priority so that the Wine tests keep the time they wait on:
 #    native: builds the portable libraries and their tests, runs them (CTest);
 #    native under AddressSanitizer + UndefinedBehaviorSanitizer: the tests that gain from them;
-#    fuzzes the BMP reader and the update manifest's readers for a bounded time
+#    fuzzes the BMP reader and the update manifest's readers for a bounded time, side by side
 # 4. prints how long each stage took, the total and the summary line
 # Exit status is non-zero when anything failed.
 set -u
@@ -89,25 +89,24 @@ if timed "build sanitize" build sanitize; then
     junits+=(--ctest-junit "$logs/sanitize.xml")
 fi
 
-if [ -x "$root/scripts/fuzz-bmp.sh" ]; then
-    stage "BMP reader fuzzing"
-    if timed "BMP fuzzing" "$root/scripts/fuzz-bmp.sh" 60 >"$logs/fuzz.log" 2>&1; then
-        steps+=("fuzz corpus replay=pass" "fuzz run=pass")
-    else
-        steps+=("fuzz (see $logs/fuzz.log)=fail")
-    fi
-    tail -3 "$logs/fuzz.log"
+# The two fuzzers each run on one core: side by side they take the time of the longer.
+stage "BMP reader and update manifest fuzzing"
+timed "BMP fuzzing" "$root/scripts/fuzz-bmp.sh" 60 >"$logs/fuzz.log" 2>&1 &
+fuzz_bmp_pid=$!
+timed "manifest fuzzing" "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1 &
+fuzz_manifest_pid=$!
+if wait "$fuzz_bmp_pid"; then
+    steps+=("fuzz corpus replay=pass" "fuzz run=pass")
+else
+    steps+=("fuzz (see $logs/fuzz.log)=fail")
 fi
-
-if [ -x "$root/scripts/fuzz-manifest.sh" ]; then
-    stage "update manifest fuzzing"
-    if timed "manifest fuzzing" "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1; then
-        steps+=("manifest fuzz replay=pass" "manifest fuzz run=pass")
-    else
-        steps+=("manifest fuzz (see $logs/fuzz-manifest.log)=fail")
-    fi
-    tail -3 "$logs/fuzz-manifest.log"
+tail -3 "$logs/fuzz.log"
+if wait "$fuzz_manifest_pid"; then
+    steps+=("manifest fuzz replay=pass" "manifest fuzz run=pass")
+else
+    steps+=("manifest fuzz (see $logs/fuzz-manifest.log)=fail")
 fi
+tail -3 "$logs/fuzz-manifest.log"
 
 if [ -n "$wine_pid" ]; then
     stage "Windows tests under Wine (waiting for them)"

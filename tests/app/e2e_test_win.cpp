@@ -714,7 +714,9 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     };
     EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal: "
                                           << describe();
-    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    // The STOP button, not F3: a hotkey press during a session can still go unseen under Wine.
+    app->Click(app->ByText(L"STOP - F3"));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 
     ShowWindow(pond->Window(), SW_MINIMIZE);
