@@ -65,7 +65,7 @@ constexpr CaptureCost kDefaultWineCost{34, 39};  // fishing_costs_win under Wine
 constexpr pond::Rect kPondPlace{100, 50, 1124, 818};
 
 // One of our sessions: what its captures cost, where it fishes and how it tells a bite.
-struct SessionSpec {
+struct SessionSetup {
     CaptureCost cost;
     pond::Scene scene = pond::Scene::Dark;
     fishing::SplashMode mode = fishing::SplashMode::Dark;
@@ -89,10 +89,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // Where each session's catch delays go, one file per session (none: nowhere).
 std::optional<std::filesystem::path> g_delaysFolder;
 
-Outcome OurSessionHere(int casts, const SessionSpec& spec, std::size_t index) {
+Outcome OurSessionHere(int casts, const SessionSetup& setup, std::size_t index) {
     const auto realStart = std::chrono::steady_clock::now();
-    const pond::SimPond pond = FreshPond(spec.cost, spec.scene);
-    fishing_bench::DefaultSessionHost host(casts, spec.mode, spec.rule);
+    const pond::SimPond pond = FreshPond(setup.cost, setup.scene);
+    fishing_bench::DefaultSessionHost host(casts, setup.mode, setup.rule);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     if (g_delaysFolder) {
@@ -107,9 +107,9 @@ Outcome OurSessionHere(int casts, const SessionSpec& spec, std::size_t index) {
 // Our sessions, each in a process of its own so that they share the machine's cores: the simulated
 // desktop is one per process, and each session works in a folder of its own. Every process starts
 // from the same generator state. The outcomes come back through pipes, in the order asked.
-std::vector<Outcome> OurSessions(int casts, const std::vector<SessionSpec>& specs) {
+std::vector<Outcome> OurSessions(int casts, const std::vector<SessionSetup>& setups) {
     std::vector<std::pair<pid_t, int>> children;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
+    for (std::size_t k = 0; k < setups.size(); ++k) {
         int channel[2];
         if (pipe(channel) != 0) {
             std::perror("pipe");
@@ -121,7 +121,7 @@ std::vector<Outcome> OurSessions(int casts, const std::vector<SessionSpec>& spec
             const auto own = std::filesystem::current_path() / ("session-" + std::to_string(k));
             std::filesystem::create_directories(own);
             std::filesystem::current_path(own);
-            const Outcome outcome = OurSessionHere(casts, specs[k], k);
+            const Outcome outcome = OurSessionHere(casts, setups[k], k);
             const ssize_t sent = write(channel[1], &outcome, sizeof outcome);
             _exit(sent == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
         }
@@ -225,10 +225,10 @@ int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
     costs.push_back(wine);
     std::printf("%zu sessions of %d casts, side by side\n", costs.size() + 1, casts);
     const Outcome perfect = PerfectBot(casts);
-    std::vector<SessionSpec> specs;
+    std::vector<SessionSetup> setups;
     for (const CaptureCost& cost : costs)
-        specs.push_back({cost});
-    const std::vector<Outcome> ours = OurSessions(casts, specs);
+        setups.push_back({cost});
+    const std::vector<Outcome> ours = OurSessions(casts, setups);
 
     std::FILE* rates = std::fopen((out / "fish_per_hour.csv").c_str(), "w");
     std::fprintf(rates, "bot,test_ms,pass_ms,casts,bites,caught,fish_per_hour\n");
@@ -262,15 +262,15 @@ int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost
     using fishing::SplashMode;
     using fishing::SplashRule;
     using pond::Scene;
-    std::vector<SessionSpec> specs;
+    std::vector<SessionSetup> setups;
     for (Scene scene : {Scene::Dark, Scene::Bright, Scene::Dusk, Scene::Sunlit, Scene::Pale}) {
         for (SplashMode mode : {SplashMode::Dark, SplashMode::Bright}) {
             for (SplashRule rule : {SplashRule::AnyPixel, SplashRule::NewPixels})
-                specs.push_back({cost, scene, mode, rule});
+                setups.push_back({cost, scene, mode, rule});
         }
     }
-    std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", specs.size(), casts, cost.testMs, cost.passMs);
-    const std::vector<Outcome> outcomes = OurSessions(casts, specs);
+    std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", setups.size(), casts, cost.testMs, cost.passMs);
+    const std::vector<Outcome> outcomes = OurSessions(casts, setups);
     std::filesystem::create_directories(file.parent_path());
     std::FILE* out = std::fopen(file.c_str(), "w");
     if (!out) {
@@ -278,16 +278,16 @@ int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost
         return 1;
     }
     std::fprintf(out, "scene,mode,rule,casts,bites,caught,early,escaped,missed,fish_per_hour\n");
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        const SessionSpec& spec = specs[k];
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+        const SessionSetup& setup = setups[k];
         const pond::Counters& c = outcomes[k].counters;
-        std::fprintf(out, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%.1f\n", pond::SceneName(spec.scene),
-                     spec.mode == SplashMode::Dark ? "dark" : "bright",
-                     spec.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.casts, c.bites, c.caught,
+        std::fprintf(out, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%.1f\n", pond::SceneName(setup.scene),
+                     setup.mode == SplashMode::Dark ? "dark" : "bright",
+                     setup.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.casts, c.bites, c.caught,
                      c.early, c.escaped, c.missed, outcomes[k].FishPerHour());
         std::printf("%-7s %-6s %-10s caught %4d early %4d escaped %4d missed %4d  %6.1f fish/h  %5.0f s\n",
-                    pond::SceneName(spec.scene), spec.mode == SplashMode::Dark ? "dark" : "bright",
-                    spec.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.caught, c.early, c.escaped,
+                    pond::SceneName(setup.scene), setup.mode == SplashMode::Dark ? "dark" : "bright",
+                    setup.rule == SplashRule::AnyPixel ? "any pixel" : "new pixels", c.caught, c.early, c.escaped,
                     c.missed, outcomes[k].FishPerHour(), outcomes[k].realSeconds);
     }
     std::fclose(out);
