@@ -743,13 +743,16 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
         SCOPED_TRACE(Narrow(scene));
         const RECT place = WindowRectOf(pond->Window());
         delete pond;
+        pond = nullptr;
+        ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }, 30s))
+            << "the last pond's window outlives it";
         PondOptions options;
         options.position = {place.left, place.top};
         options.scene = scene;
         options.biteMin = 9000;
         options.biteMax = 10000;
         pond = new Pond(options, WorkDir() + L"\\pond-stats-" + scene + L".txt", WorkDir());
-        ASSERT_TRUE(pond->Ready());
+        ASSERT_TRUE(pond->Ready()) << "the " << Narrow(scene) << " pond never opened";
         ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
         EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5 || pond->Stat("early") > 0; }, 300s))
             << app->Describe();

@@ -20,7 +20,8 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
               << options.biteMin << L"," << options.biteMax << L" --land " << options.landMs;
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
-    WaitFor([&] { return (window_ = FindPondWindow(process_.Id())) != nullptr; }, 30s);
+    // A new Wine process can take long to show its window on a loaded machine.
+    WaitFor([&] { return (window_ = FindPondWindow(process_.Id())) != nullptr; }, 90s);
 }
 
 std::map<std::string, int> Pond::Stats() const {
