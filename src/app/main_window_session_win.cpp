@@ -7,6 +7,7 @@
 #include "app/main_window_win.h"
 #include "fishing/contract.h"
 #include "fishing/numbers.h"
+#include "input/hotkeys.h"
 #include "platform/platform.h"
 #include "platform/win32/process_win.h"
 #include "platform/win32/win_handles.h"
@@ -89,27 +90,27 @@ void MainWindow::RunSessionInBackground() {
 }
 
 void MainWindow::PollHotkeys() {
-    const auto down = [](int key) { return platform::IsKeyDown(key); };
     const auto press = [this](Control button) { Invoke([this, button] { PressButton(button); }); };
     // Passes come about every millisecond while a hotkey is held and for a short while after one
     // was seen; otherwise every few milliseconds, so that the poller never takes a core from the
     // game it serves. The keys are read only through the asynchronous key state: a low-level
     // keyboard hook would sit in the path of every key the user types into the game, each one
-    // waiting for this process to answer.
+    // waiting for this process to answer, and a registered system hotkey would take F2 to F5 away
+    // from the game, where they are the player's own keys.
     constexpr int kCloseWatchPasses = 100;
     constexpr DWORD kIdlePassMs = 15;
+    input::HotkeyPresses hotkeys({VK_F2, VK_F3, VK_F4, VK_F5});
     int closeWatch = 0;
     while (!hotkeyPoller_.CancellationPending()) {
-        if (down(VK_F2)) {
-            press(Control::StartButton);
-        } else if (down(VK_F3)) {
-            press(Control::StopButton);
-        } else if (down(VK_F4)) {
-            press(Control::RestartButton);
-        } else if (down(VK_F5)) {
-            press(Control::ScreenshotButton);
+        for (int key : hotkeys.Pass()) {
+            switch (key) {
+                case VK_F2: press(Control::StartButton); break;
+                case VK_F3: press(Control::StopButton); break;
+                case VK_F4: press(Control::RestartButton); break;
+                case VK_F5: press(Control::ScreenshotButton); break;
+            }
         }
-        if (down(VK_F2) || down(VK_F3) || down(VK_F4) || down(VK_F5))
+        if (hotkeys.AnyHeld())
             closeWatch = kCloseWatchPasses;
         if (closeWatch > 0) {
             --closeWatch;

@@ -75,6 +75,7 @@ inline constexpr int kDefaultWaitSeconds = 17;
 // Pauses of the cycle, in milliseconds.
 inline constexpr std::uint32_t kCatchDelayMs = 950;       // splash seen -> catch click
 inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing cycle
+inline constexpr std::uint32_t kNotInFrontLookMs = 300;  // between looks for the game while it is away
 
 // The window titled exactly "World of Warcraft" that is not a File Explorer folder window (the top
 // one when there are several), or kNoWindow.

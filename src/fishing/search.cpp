@@ -33,7 +33,7 @@ bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndic
     return pixel.Red == bobber.red && pixel.Green == bobber.green && pixel.Blue == bobber.blue;
 }
 
-void JumpPointerUnlessOnBobber(int windowX,
+bool JumpPointerUnlessOnBobber(int windowX,
                                int windowY,
                                ClickMode click,
                                platform::WindowHandle hwnd,
@@ -43,13 +43,14 @@ void JumpPointerUnlessOnBobber(int windowX,
     platform::Sleep(static_cast<std::uint32_t>(200 + platform::Rand() % 250));
     const platform::Point target = JitteredScreenPoint(hwnd, windowX, windowY);
     // The test looks at where the pointer stands now: the last step of the row before.
-    if (!IsPointerOnBobber(hwnd, image, indicator))
-        platform::SetPointerPosition(target.x, target.y);
+    if (!IsPointerOnBobber(hwnd, image, indicator) && !MovePointerForGame(target.x, target.y, hwnd))
+        return false;
     FocusGameWindow(hwnd);
     PerformClickMode(click, target.x, target.y, hwnd);
+    return true;
 }
 
-void GlidePointerUntilOnBobber(int endX,
+bool GlidePointerUntilOnBobber(int endX,
                                int endY,
                                int stepCount,
                                int stepDelayMs,
@@ -61,12 +62,14 @@ void GlidePointerUntilOnBobber(int endX,
     // Every step lies on the line from where the glide began, whatever moved the pointer since.
     for (int i = 1; i < stepCount; ++i) {
         if (IsPointerOnBobber(hwnd, image, indicator))
-            return;
+            return true;
         const std::int64_t dx = static_cast<std::int64_t>(end.x - start.x) * i / stepCount;
         const std::int64_t dy = static_cast<std::int64_t>(end.y - start.y) * i / stepCount;
-        platform::SetPointerPosition(start.x + static_cast<int>(dx), start.y + static_cast<int>(dy));
+        if (!MovePointerForGame(start.x + static_cast<int>(dx), start.y + static_cast<int>(dy), hwnd))
+            return false;
         platform::Sleep(static_cast<std::uint32_t>(stepDelayMs));
     }
+    return true;
 }
 
 void SearchForBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
@@ -74,8 +77,10 @@ void SearchForBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicat
         const int y = kScanTop + row * kScanRowSpacing;
         // The fourth row glides one pixel upward: 183 toward 182.
         const int glideEndY = row == 3 ? y - 1 : y;
-        JumpPointerUnlessOnBobber(kScanLeft, y, ClickMode::None, hwnd, image, indicator);
-        GlidePointerUntilOnBobber(kScanRight, glideEndY, kGlideSteps, kGlideStepDelayMs, hwnd, image, indicator);
+        if (!JumpPointerUnlessOnBobber(kScanLeft, y, ClickMode::None, hwnd, image, indicator) ||
+            !GlidePointerUntilOnBobber(kScanRight, glideEndY, kGlideSteps, kGlideStepDelayMs, hwnd, image, indicator)) {
+            return;
+        }
     }
 }
 

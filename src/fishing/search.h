@@ -14,9 +14,14 @@ namespace fishing {
 // Captures a frame and answers whether the indicator pixel has exactly the bobber colour.
 bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator);
 
+// The pointer moves only while the game is in front: the player's pointer is theirs while they
+// work in another program. A jump or glide that could not move it says so, and the sweep then
+// stops where it is, having found nothing.
+
 // Jumps the pointer to (windowX, windowY) plus 0..2 pixels of jitter, unless the pointer is already
-// on the bobber; then performs `click` at the target (the search passes ClickMode::None).
-void JumpPointerUnlessOnBobber(int windowX,
+// on the bobber; then performs `click` at the target (the search passes ClickMode::None). False
+// when the jump was held back.
+bool JumpPointerUnlessOnBobber(int windowX,
                                int windowY,
                                ClickMode click,
                                platform::WindowHandle hwnd,
@@ -24,8 +29,9 @@ void JumpPointerUnlessOnBobber(int windowX,
                                const BobberIndicator& indicator);
 
 // Glides the pointer in stepCount - 1 straight steps toward (endX, endY) plus jitter, testing
-// before each step and stopping where the pointer is on the bobber.
-void GlidePointerUntilOnBobber(int endX,
+// before each step and stopping where the pointer is on the bobber. False when a step was held
+// back.
+bool GlidePointerUntilOnBobber(int endX,
                                int endY,
                                int stepCount,
                                int stepDelayMs,

@@ -47,6 +47,24 @@ void LogHeldBackInput(SessionHost& host, std::int64_t sessionStart, const HeldBa
     }
 }
 
+// After a cycle whose input was held back because the game was not in front (the player works in
+// another program; Windows shows its lock screen), the session waits for the game to come back
+// rather than run empty cycles or pull it forward from under the player: it looks every few
+// hundred milliseconds and sends nothing meanwhile. False when stopped while waiting.
+bool WaitForTheGameInFront(SessionHost& host, platform::WindowHandle hwnd) {
+    while (!platform::IsInFront(hwnd)) {
+        if (host.CancellationPending())
+            return false;
+        platform::Sleep(kNotInFrontLookMs);
+    }
+    return true;
+}
+
+bool HeldBackForWantOfTheGame(const HeldBackInput& before) {
+    const HeldBackInput now = HeldBackInputSoFar();
+    return now.notInFront != before.notInFront || now.noWindowInFront != before.noWindowInFront;
+}
+
 int DrawCycleToJump() {
     return platform::Rand() % kJumpSpan + kJumpMin;
 }
@@ -77,7 +95,10 @@ void RunCycles(SessionHost& host) {
     const std::int32_t waitSeconds = ParseInt32OrZero(host.WaitTimeText());
     const bool autoloot = host.AutolootChecked();
 
+    bool gameWasAway = false;
     while (!host.CancellationPending()) {
+        if (gameWasAway && !WaitForTheGameInFront(host, hwnd))
+            break;
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
@@ -85,6 +106,7 @@ void RunCycles(SessionHost& host) {
         if (cycle >= cycleToJump) {
             PressKey(kJumpKey, 1, hwnd);
             LogHeldBackInput(host, sessionStart, heldBackBefore);
+            gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
             cycle = 0;
             cycleToJump = DrawCycleToJump();
             platform::Sleep(static_cast<std::uint32_t>(platform::Rand() % 800 + 900));
@@ -98,6 +120,7 @@ void RunCycles(SessionHost& host) {
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
         WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(), host.BiteRule());
         LogHeldBackInput(host, sessionStart, heldBackBefore);
+        gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
         LogFrameProblem(host, sessionStart, frameProblemLogged);
         platform::Sleep(kAfterCycleDelayMs);
     }

@@ -5,8 +5,9 @@
 // Keys and buttons go only into the game: a press goes out only while the game window is in
 // front (Windows may refuse to bring it forward while the player works in another program), and
 // is otherwise held back, with its release. A release whose press went out is always sent, so
-// nothing stays down. Pointer moves go out regardless. The timing and the random draws are the
-// same whether or not input was held back.
+// nothing stays down. Pointer moves go out only while the game is in front too: the pointer is
+// the player's while they work in another program. The timing and the random draws are the same
+// whether or not input was held back.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 #include "platform/platform.h"
 
-// Presses and clicks held back so far in this process, by reason (they only grow).
+// Presses, clicks and pointer moves held back so far in this process, by reason (they only grow).
 struct HeldBackInput {
     std::uint64_t notInFront = 0;  // the game window was not the foreground window
     std::uint64_t refused = 0;     // the system did not insert the event
@@ -47,8 +48,12 @@ void RightClickMouseAndKey(std::int32_t x,
 void ClickDown(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 void ClickUp(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 
+// Puts the pointer at screen point (x, y) if the game window is in front; otherwise holds the
+// move back like a press. True when the pointer was moved.
+bool MovePointerForGame(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
+
 // Glides the pointer to window point (windowX, windowY) plus 0..2 pixels of jitter, then performs
-// `click` there.
+// `click` there. The glide stops where it is when the game leaves the front.
 void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, platform::WindowHandle hwnd);
 
 // Performs `click` at screen point (x, y); any value outside the enumeration does nothing.

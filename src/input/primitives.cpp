@@ -23,6 +23,10 @@ constexpr std::uint16_t kRightButtonKey = 0x02;
 
 using platform::MouseButtonAction;
 
+void CountHeldBackForWantOfTheGame() {
+    ++(platform::SomeWindowIsInFront() ? g_heldBackNotInFront : g_heldBackNoWindowInFront);
+}
+
 // A press goes out only into the game; true when it did. A mouse button goes to the window under
 // the pointer, in front or not (a topmost video or notification over the water), so the game
 // must be that window too.
@@ -30,7 +34,7 @@ bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
     std::lock_guard lock(g_inputMutex);
     const bool button = key == kLeftButtonKey || key == kRightButtonKey;
     if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
-        ++(platform::SomeWindowIsInFront() ? g_heldBackNotInFront : g_heldBackNoWindowInFront);
+        CountHeldBackForWantOfTheGame();
         return false;
     }
     if (!send()) {
@@ -97,6 +101,15 @@ constexpr int kMaxPointerSteps = 100000;
 constexpr int kMaxStillSteps = 64;
 
 }  // namespace
+
+bool MovePointerForGame(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
+    if (!platform::IsInFront(hwnd)) {
+        CountHeldBackForWantOfTheGame();
+        return false;
+    }
+    platform::SetPointerPosition(x, y);
+    return true;
+}
 
 HeldBackInput HeldBackInputSoFar() {
     return {g_heldBackNotInFront.load(), g_heldBackRefused.load(), g_heldBackNoWindowInFront.load()};
@@ -243,7 +256,8 @@ void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, plat
     for (int steps = 0; (p.x != targetX || p.y != targetY) && steps < kMaxPointerSteps; ++steps) {
         const int stepX = StepToward(p.x, targetX);
         const int stepY = StepToward(p.y, targetY);
-        platform::SetPointerPosition(p.x + stepX, p.y + stepY);
+        if (!MovePointerForGame(p.x + stepX, p.y + stepY, hwnd))
+            break;
         const platform::Point now = platform::GetPointerPosition();
         stillSteps = now == p ? stillSteps + 1 : 0;
         if (stillSteps == kMaxStillSteps)

@@ -96,6 +96,15 @@ bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
 // window has the keyboard.
 bool IsKeyDown(int virtualKey);
 
+// One look at a key, whichever window has the keyboard: held now, and pressed at some moment since
+// the last look at it (a press too short for the looks to catch it down). The second may also be
+// taken by another program that looks at the same key, so it only adds to `down`.
+struct KeyLook {
+    bool down = false;
+    bool pressedSinceLastLook = false;
+};
+KeyLook LookAtKey(int virtualKey);
+
 // --- Screen ------------------------------------------------------------------------------------
 
 // One screen pixel as 0x00BBGGRR, or kInvalidColor.

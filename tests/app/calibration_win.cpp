@@ -23,13 +23,50 @@ int CountLines(const Quorvel& app, const std::wstring& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
-// Moves the pointer over the water until the game shows the bobber's tooltip where it always shows
-// it, as a user looks for the bobber. True when the pointer rests on it.
-bool PointAtBobber(const Pond& pond) {
+// Where the bobber landed, as a user spots it: the middle of what changed on the water since
+// `before` (the middle by count, so that a glint here and there does not move it); waits for the
+// game to show it.
+std::optional<POINT> SpotBobber(const RECT& water, const Pixels& before) {
+    constexpr std::size_t kBobberPixels = 50;  // far fewer than a bobber shows, far more than glints
+    std::optional<POINT> spot;
+    WaitFor(
+        [&] {
+            const Pixels now = CaptureScreen(water);
+            if (now.width != before.width || now.height != before.height)
+                return false;
+            std::vector<int> xs, ys;
+            for (int y = 0; y < now.height; ++y) {
+                for (int x = 0; x < now.width; ++x) {
+                    if (now.At(x, y) != before.At(x, y)) {
+                        xs.push_back(x);
+                        ys.push_back(y);
+                    }
+                }
+            }
+            if (xs.size() < kBobberPixels)
+                return false;
+            std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+            std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+            spot = POINT{water.left + xs[xs.size() / 2], water.top + ys[ys.size() / 2]};
+            return true;
+        },
+        5s);
+    return spot;
+}
+
+// Puts the pointer on the bobber until the game shows the bobber's tooltip where it always shows
+// it, as a user does: first where the bobber was seen to land, then over the whole water. True
+// when the pointer rests on it.
+bool PointAtBobber(const Pond& pond, const RECT& water, const Pixels& waterBeforeTheCast) {
     const RECT game = WindowRectOf(pond.Window());
     const RECT tooltip = {game.left + pond::kTooltipRect.left, game.top + pond::kTooltipRect.top,
                           game.left + pond::kTooltipRect.right, game.top + pond::kTooltipRect.bottom};
     const auto tooltipShown = [&] { return !FindColour(CaptureScreen(tooltip), pond.Indicator()).empty(); };
+    if (const auto spot = SpotBobber(water, waterBeforeTheCast)) {
+        MovePointer(spot->x, spot->y);
+        if (WaitFor(tooltipShown, 5s))
+            return true;
+    }
     // Hot areas are at least 36 x 26 pixels: this grid touches every one in the landing area.
     for (int y = pond::kLandingArea.top + 10; y < pond::kLandingArea.bottom; y += 20) {
         for (int x = pond::kLandingArea.left + 15; x < pond::kLandingArea.right; x += 30) {
@@ -50,13 +87,16 @@ std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibr
     for (int attempt = 1; attempt <= 5 && indicatorPixels.empty(); ++attempt) {
         note("cast and look for the bobber (attempt " + std::to_string(attempt) + ")");
         BringToFront(pond.Window());
+        const RECT water = {game.left + pond::kLandingArea.left, game.top + pond::kLandingArea.top,
+                            game.left + pond::kLandingArea.right, game.top + pond::kLandingArea.bottom};
+        const Pixels waterBefore = CaptureScreen(water);
         const int landed = pond.Stat("landed");
         PressKey('1');
         if (!WaitFor([&] { return pond.Stat("landed") > landed; }, 5s)) {
             note("no bobber landed (the foreground is \"" + Narrow(WindowText(GetForegroundWindow())) + "\")");
             continue;
         }
-        if (!PointAtBobber(pond)) {
+        if (!PointAtBobber(pond, water, waterBefore)) {
             note("the pointer found no bobber on the water");
             continue;
         }
@@ -65,8 +105,8 @@ std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibr
         const int shots = CountLines(app, L"Screenshot Taken!");
         if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!") > shots; }))
             return "F5 took no screenshot";
-        // A held key repeats, so more screenshots may still be under way: each one empties the
-        // clipboard and offers the new frame, and while it does the clipboard cannot be read.
+        // The log line may come before the clipboard can be read: the screenshot empties it and
+        // then offers the new frame.
         if (!WaitFor([&] { return (frame = ReadClipboardBitmap()).has_value(); }))
             return "the clipboard holds no bitmap after F5";
         result.clipboardHeldFrame = frame->width == game.right - game.left && frame->height == game.bottom - game.top;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "app/calibration_win.h"
 #include "app/practice_pond_win.h"
@@ -266,6 +267,59 @@ class FolderWindow {
 
   private:
     HWND window_ = nullptr;
+};
+
+// A top-level window of another program, with its own thread and message loop. Given `player`, it
+// never keeps the foreground: each time it is brought forward it hands the foreground to `player`
+// at once, as a player working in another program keeps taking it back.
+class WindowOfItsOwn {
+  public:
+    explicit WindowOfItsOwn(const std::wstring& title, HWND player = nullptr) {
+        HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, title, player, created] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = Procedure;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"QuorvelTestOtherProgram";
+            RegisterClassW(&windowClass);
+            window_ = CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      60, 60, 500, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(player));
+            SetEvent(created);
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        });
+        WaitForSingleObject(created, INFINITE);
+        CloseHandle(created);
+    }
+    ~WindowOfItsOwn() {
+        if (IsWindow(window_))
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    WindowOfItsOwn(const WindowOfItsOwn&) = delete;
+    WindowOfItsOwn& operator=(const WindowOfItsOwn&) = delete;
+    HWND get() const { return window_; }
+
+  private:
+    static constexpr UINT kHandOverFront = WM_APP + 1;
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const auto player = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && player) {
+            PostMessageW(window, kHandOverFront, 0, 0);
+        } else if (message == kHandOverFront) {
+            SetForegroundWindow(player);
+        } else if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND window_ = nullptr;
+    std::thread thread_;
 };
 
 TEST_F(QuorvelEndToEnd, StartIsRefusedWithoutTheGameWindow) {
@@ -626,8 +680,8 @@ TEST_F(QuorvelEndToEnd, ScreenshotReportsAHeldFrameFileAndKeepsFramesOutOfClipbo
     ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!") > taken; }));
     std::optional<Pixels> pasted;
     std::optional<Pixels> file;
-    // A held key repeats, and each screenshot empties the clipboard before it offers its frame
-    // anew: wait until the clipboard and the file hold the same, last frame, with its formats.
+    // The log line may come before the clipboard holds the frame: wait until the clipboard and the
+    // file hold the same frame, with its formats.
     std::optional<DWORD> exclude, history, cloud;
     EXPECT_TRUE(WaitFor([&] {
         pasted = ReadClipboardBitmap();
@@ -714,7 +768,6 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     };
     EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal: "
                                           << describe();
-    // The STOP button, not F3: a hotkey press during a session can still go unseen under Wine.
     app->Click(app->ByText(L"STOP - F3"));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
@@ -767,6 +820,72 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
     }
 }
 
+// Each hotkey press acts once, when its key goes down, however long it is held, and never with Alt,
+// Ctrl or a Windows key held: Alt+F4 closes the window in front and leaves Quorvel alone.
+TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
+    ASSERT_TRUE(calibration.ok);
+    ASSERT_TRUE(pond && pond->Ready());
+    const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!"); };
+    const int before = screenshots();
+    ASSERT_TRUE(BringToFront(app->Window()));
+    HoldKeyFor(VK_F5, 1500ms);  // repeats as a held key does
+    ASSERT_TRUE(WaitFor([&] { return screenshots() > before; })) << app->Describe();
+    KeyDown(VK_CONTROL);
+    HoldKeyFor(VK_F5, 60ms);
+    KeyUp(VK_CONTROL);
+
+    const std::wstring x = WindowText(app->ByPlace(71, 315)), y = WindowText(app->ByPlace(133, 315));
+    {
+        const WindowOfItsOwn notes(L"Notes");
+        ASSERT_TRUE(BringToFront(notes.get()));
+        KeyDown(VK_MENU);
+        HoldKeyFor(VK_F4, 60ms);
+        KeyUp(VK_MENU);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(notes.get()); })) << "Alt+F4 did not close the window in front";
+    }
+    // A plain press after them shows that the poller has looked past them.
+    ASSERT_TRUE(BringToFront(app->Window()));
+    HoldKeyFor(VK_F5, 60ms);
+    ASSERT_TRUE(WaitFor([&] { return screenshots() >= before + 2; })) << app->Describe();
+    EXPECT_EQ(screenshots(), before + 2) << "F5 held, Ctrl+F5 and F5 must take two screenshots";
+    EXPECT_FALSE(app->Proc().WaitForExit(0ms)) << "Alt+F4 on another window restarted Quorvel";
+    EXPECT_TRUE(IsWindow(app->Window()));
+    EXPECT_EQ(WindowText(app->ByPlace(71, 315)), x);
+    EXPECT_EQ(WindowText(app->ByPlace(133, 315)), y);
+}
+
+// Every press of 60 ms acts: twenty sessions, each started by F2 and stopped by F3. The game here
+// never keeps the foreground (the player works in Quorvel's window), so each session holds its
+// input back and waits for the game, and F3 ends it at once.
+TEST_F(QuorvelEndToEnd, TwentySessionsEachStartedByF2AndStoppedByF3) {
+    ASSERT_TRUE(calibration.ok);
+    delete pond;
+    pond = nullptr;
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }, 30s))
+        << "the pond's window outlives it";
+    {
+        const WindowOfItsOwn game(L"World of Warcraft", app->Window());
+        for (int session = 1; session <= 20; ++session) {
+            SCOPED_TRACE("session " + std::to_string(session));
+            ASSERT_TRUE(BringToFront(app->Window()));
+            HoldKeyFor(VK_F2, 60ms);
+            ASSERT_TRUE(WaitFor([&] { return app->Status() == L"Running"; }, 10s)) << "F2 unseen: " << app->Describe();
+            HoldKeyFor(VK_F3, 60ms);
+            ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 30s)) << "F3 unseen: " << app->Describe();
+        }
+        const auto lines = app->LogLines();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::wstring& line) {
+                                   return line.ends_with(L"The game window was not in front: keys and clicks were held "
+                                                         L"back. Click into the game to go on.");
+                               }),
+                  lines.end());
+    }
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }));
+    StartPond();
+    ASSERT_TRUE(pond && pond->Ready());
+}
+
 // After the screenshot, the colour picker, the overlay shown and closed, and sessions started and
 // stopped, whatever those started has ended or waits: idle costs what it cost when fresh.
 TEST_F(QuorvelEndToEnd, IdleAfterEveryToolHasRunCostsUnderOnePercentOfACore) {
@@ -774,9 +893,12 @@ TEST_F(QuorvelEndToEnd, IdleAfterEveryToolHasRunCostsUnderOnePercentOfACore) {
     EXPECT_LT(IdleShareOfACore(*app), 0.01);
 }
 
+// F4 held for two seconds restarts Quorvel once: the new instance, which finds F4 still down,
+// does not take it for a press of its own.
 TEST_F(QuorvelEndToEnd, RestartBringsUpAFreshInstanceAndExitEndsIt) {
     const HWND oldWindow = app->Window();
-    app->Click(app->ByText(L"RESTART - F4"));
+    ASSERT_TRUE(BringToFront(oldWindow));
+    HoldKeyFor(VK_F4, 2s);
     EXPECT_TRUE(app->Proc().WaitForExit(20s)) << "the old instance is still running";
     if (calibration.ok && pond) {
         // The last frame the old instance captured (of the game window) outlives it on the clipboard.
@@ -791,6 +913,14 @@ TEST_F(QuorvelEndToEnd, RestartBringsUpAFreshInstanceAndExitEndsIt) {
     delete app;
     app = new Quorvel(fresh);
     ExpectFirstDisplay(*app);
+    if (pond) {
+        // A press after the held F4 shows that the new instance's poller has looked past it.
+        ASSERT_TRUE(BringToFront(fresh));
+        HoldKeyFor(VK_F5, 60ms);
+        EXPECT_TRUE(WaitFor([&] { return LinesStartingWith(*app, L"Screenshot Taken!") > 0; })) << app->Describe();
+        EXPECT_FALSE(app->Proc().WaitForExit(0ms)) << "the new instance restarted again";
+        EXPECT_EQ(FindTopLevel(L"Quorvel", fresh), nullptr) << "more than one new instance";
+    }
 
     ASSERT_TRUE(app->ChooseFileMenuItem(L"Exit"));
     EXPECT_TRUE(app->Proc().WaitForExit(20s)) << "File > Exit left the process running";

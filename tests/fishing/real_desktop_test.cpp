@@ -4,6 +4,7 @@
 // while keys are down; a game window minimised, maximised or in exclusive fullscreen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "fake_game.h"
@@ -53,11 +54,25 @@ class RealDesktopTest : public SimGameTest {
         other_ = std::make_shared<OtherProgram>();
         otherWindow_ = desktop.AddWindow(L"Chat", {1000, 100, 1600, 700}, {8, 31}, other_);
         host_ = TestHost{};
+        waitLooks_ = 0;
+        pointerWhenPlayerCameBack_.reset();
         host_.xText = std::to_wstring(pond::kIndicatorPosition.x);
         host_.yText = std::to_wstring(pond::kIndicatorPosition.y);
         host_.color = {options.indicator.r, options.indicator.g, options.indicator.b};
         host_.autoloot = true;
-        host_.stopAt = [](int check) { return check > 2; };  // two cycles
+        // Two cycles. While the session waits for the game to come back, the player comes back
+        // at its third look (a look is a stop test that no new cycle came before).
+        host_.stopAt = [this, cycles = -1](int) mutable {
+            const int now = CycleLines();
+            if (now >= 2 || waitLooks_ > 1000)  // the second: a session that waits for ever
+                return true;
+            if (now == cycles && ++waitLooks_ == 3) {
+                pointerWhenPlayerCameBack_ = desktop.Pointer();
+                PlayerComesBack();
+            }
+            cycles = now;
+            return false;
+        };
     }
 
     // The hand of the tests before: it rests the pointer on each new bobber as the sweep starts.
@@ -75,6 +90,12 @@ class RealDesktopTest : public SimGameTest {
         desktop.SetForegroundLock(false);
         desktop.SetInputBlocked(false);
     }
+    int CycleLines() const {
+        int count = 0;
+        for (const auto& piece : host_.log)
+            count += piece.text.find("Current Cycle: ") != std::string::npos;
+        return count;
+    }
     int LinesOf(const std::string& line) const {
         int count = 0;
         for (const auto& piece : host_.log)
@@ -86,6 +107,8 @@ class RealDesktopTest : public SimGameTest {
     std::shared_ptr<OtherProgram> other_;
     platform::WindowHandle otherWindow_ = 0;
     TestHost host_;
+    int waitLooks_ = 0;
+    std::optional<platform::Point> pointerWhenPlayerCameBack_;
 };
 
 TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnAfter) {
@@ -145,6 +168,9 @@ TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnA
         EXPECT_EQ(other_->releases, 0);
         EXPECT_EQ(LinesOf(fishing::kNotInFrontLine), c.blocked ? 0 : 1) << host_.LogText();
         EXPECT_EQ(LinesOf(fishing::kInputRefusedLine), c.blocked ? 1 : 0) << host_.LogText();
+        // Without the game in front the session waits for it rather than cycle on; input refused
+        // with the game in front is tried again at once.
+        EXPECT_EQ(waitLooks_ >= 3, !c.blocked) << waitLooks_;
         const pond::Counters counters = pond_.counters();
         EXPECT_EQ(counters.casts, c.when == When::Cast ? 1 : 2) << FormatCounters(counters);
         EXPECT_EQ(counters.caught, 1) << "the second cycle fishes: " << FormatCounters(counters);
@@ -152,6 +178,29 @@ TEST_F(RealDesktopTest, InputIsHeldBackWhileTheGameIsNotInFrontAndFishingGoesOnA
         EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
         EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
     }
+}
+
+// The player turns to their own program during the sweep and puts the pointer there: the sweep
+// stops where it is and the session waits for the game without moving the pointer, however long
+// the player works; back in the game, the next cycle fishes.
+TEST_F(RealDesktopTest, ThePointerStaysWithThePlayerWhileTheGameIsAway) {
+    const platform::Point playersSpot{1300, 400};
+    bool turnedAway = false;
+    host_.onLog = [&](const std::string& text) {
+        if (text.ends_with("Scanning for Fish\n") && !turnedAway) {
+            turnedAway = true;
+            PlayerTurnsAway();
+            desktop.UserMovePointer(playersSpot);
+        }
+        if (text.ends_with("Scanning for Fish\n") && turnedAway && pointerWhenPlayerCameBack_)
+            RestPointerOnBobber();
+    };
+    fishing::RunSession(host_);
+    ASSERT_TRUE(pointerWhenPlayerCameBack_.has_value()) << host_.LogText();
+    EXPECT_EQ(*pointerWhenPlayerCameBack_, playersSpot);
+    EXPECT_EQ(LinesOf(fishing::kNotInFrontLine), 1) << host_.LogText();
+    EXPECT_EQ(other_->keys + other_->buttons + other_->releases, 0);
+    EXPECT_EQ(pond_.counters().caught, 1) << FormatCounters(pond_.counters());
 }
 
 // A small window of another program over the bobber (a video in picture-in-picture, a chat overlay)

@@ -130,8 +130,9 @@ TEST_F(SearchTest, GlideStopsOneStepShortOfItsEnd) {
             break;
     }
     platform::ResetRandForTesting(seed);
+    desktop.UserActivate(hwnd);
     desktop.UserMovePointer(Screen(347, 123));
-    GlidePointerUntilOnBobber(708, 123, 13, 15, hwnd, BMP(), kIndicator);
+    EXPECT_TRUE(GlidePointerUntilOnBobber(708, 123, 13, 15, hwnd, BMP(), kIndicator));
     std::vector<int> xs;
     for (const auto& e : EventsOf(Kind::PointerSet)) {
         xs.push_back(e.pointer.x - Screen(0, 0).x);

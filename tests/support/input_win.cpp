@@ -80,6 +80,10 @@ bool HoldKeyUntil(WORD virtualKey, const std::function<bool()>& condition, std::
     return held;
 }
 
+void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held) {
+    HoldKeyUntil(virtualKey, [] { return false; }, held);
+}
+
 void MovePointer(int x, int y) {
     SetCursorPos(x, y);
     // An absolute move as well, so that the window under the pointer hears of it.

@@ -22,6 +22,9 @@ bool HoldKeyUntil(WORD virtualKey,
                   const std::function<bool()>& condition,
                   std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+// Holds a key for `held`, repeating its key-down as a held key does, then lets it go.
+void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held);
+
 // Places the pointer (with an absolute move, so that the window under it hears of it) and waits
 // until it stands there.
 void MovePointer(int x, int y);

@@ -93,8 +93,15 @@ HWND FindTopLevelOf(DWORD processId, const std::wstring& title) {
 }
 
 bool BringToFront(HWND window, std::chrono::milliseconds deadline) {
-    SetForegroundWindow(window);
-    return WaitFor([&] { return GetForegroundWindow() == window; }, deadline);
+    // Asked again while it is not there: a window that opens meanwhile may take the front first.
+    return WaitFor(
+        [&] {
+            if (GetForegroundWindow() == window)
+                return true;
+            SetForegroundWindow(window);
+            return false;
+        },
+        deadline);
 }
 
 }  // namespace test_support

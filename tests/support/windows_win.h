@@ -34,7 +34,7 @@ std::vector<HWND> TopLevelWindowsOfClass(const std::wstring& className);
 // The first visible top-level window with this title that `processId` owns; nullptr when none.
 HWND FindTopLevelOf(DWORD processId, const std::wstring& title);
 
-// Asks for the window to come to the foreground and waits until it has; says whether it did.
+// Asks for the window to come to the foreground until it has; says whether it did.
 bool BringToFront(HWND window, std::chrono::milliseconds deadline = std::chrono::seconds(2));
 
 }  // namespace test_support

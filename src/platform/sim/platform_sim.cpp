@@ -22,6 +22,7 @@ bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
     return sim::Desktop::Get().InjectMouseButton(action, dx, dy);
 }
 bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
+KeyLook LookAtKey(int virtualKey) { return sim::Desktop::Get().LookAtKey(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
 CaptureResult CaptureWindowToBmp(WindowHandle window, const std::wstring& path, ClipboardOffer offer) {
     return sim::Desktop::Get().Capture(window, path, offer == ClipboardOffer::Frame);

@@ -31,6 +31,7 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     pointerReadHook_ = nullptr;
     std::memset(keyInjected_, 0, sizeof keyInjected_);
     std::memset(keyUser_, 0, sizeof keyUser_);
+    std::memset(keyPressedSinceLook_, 0, sizeof keyPressedSinceLook_);
     events_.clear();
     clipboard_.reset();
     lastFrameImage_.reset();

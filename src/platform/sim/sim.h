@@ -228,6 +228,8 @@ public:
     bool InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
+    // Held now, and pressed since the last look (which the look clears), as the system keeps it.
+    platform::KeyLook LookAtKey(int virtualKey);
     std::uint32_t ScreenPixel(int x, int y) const;
     platform::CaptureResult Capture(WindowHandle window, const std::wstring& path, bool offerOnClipboard);
     bool Download(const std::wstring& url, const std::wstring& path);
@@ -301,6 +303,7 @@ private:
     static constexpr int kRightButtonKey = 0x02;
     bool keyInjected_[256] = {};
     bool keyUser_[256] = {};
+    bool keyPressedSinceLook_[256] = {};
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;
     std::optional<Surface> lastFrameImage_;  // what the last capture composed, for reuse

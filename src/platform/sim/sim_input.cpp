@@ -46,7 +46,10 @@ void Desktop::UserMovePointer(Point p) {
 
 void Desktop::SetUserKeyDown(int virtualKey, bool down) {
     std::lock_guard lock(mutex_);
-    if (virtualKey >= 0 && virtualKey < 256) keyUser_[virtualKey] = down;
+    if (virtualKey >= 0 && virtualKey < 256) {
+        keyUser_[virtualKey] = down;
+        keyPressedSinceLook_[virtualKey] |= down;
+    }
     ++activity_;
 }
 
@@ -93,7 +96,10 @@ void Desktop::Record(InjectedEvent e) {
 bool Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
     std::lock_guard lock(mutex_);
     if (inputBlocked_) return false;
-    if (virtualKey < 256) keyInjected_[virtualKey] = !release;
+    if (virtualKey < 256) {
+        keyInjected_[virtualKey] = !release;
+        keyPressedSinceLook_[virtualKey] |= !release;
+    }
     ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::Key;
@@ -145,6 +151,14 @@ bool Desktop::IsKeyDown(int virtualKey) const {
     std::lock_guard lock(mutex_);
     if (virtualKey < 0 || virtualKey >= 256) return false;
     return keyInjected_[virtualKey] || keyUser_[virtualKey];
+}
+
+platform::KeyLook Desktop::LookAtKey(int virtualKey) {
+    std::lock_guard lock(mutex_);
+    if (virtualKey < 0 || virtualKey >= 256) return {};
+    const platform::KeyLook look{keyInjected_[virtualKey] || keyUser_[virtualKey], keyPressedSinceLook_[virtualKey]};
+    keyPressedSinceLook_[virtualKey] = false;
+    return look;
 }
 
 }  // namespace sim

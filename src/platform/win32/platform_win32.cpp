@@ -133,6 +133,11 @@ bool IsKeyDown(int virtualKey) {
     return (::GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
+KeyLook LookAtKey(int virtualKey) {
+    const SHORT state = ::GetAsyncKeyState(virtualKey);
+    return {(state & 0x8000) != 0, (state & 0x0001) != 0};
+}
+
 std::uint32_t GetScreenPixel(int x, int y) {
     win::WindowDc screen;
     if (!screen) return kInvalidColor;
