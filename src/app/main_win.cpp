@@ -5,6 +5,7 @@
 
 #include "app/main_window_win.h"
 #include "input/input.h"
+#include "platform/win32/crash_win.h"
 #include "platform/win32/process_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
@@ -13,9 +14,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
     // Closing the window, Exit, Restart and an update's restart may come in the middle of a
-    // catch: whatever the session holds down is let go first, so no key or button stays down
-    // for the whole desktop.
-    win::RunBeforeExit(ReleaseHeldInput);
+    // catch: whatever the session holds down is let go first, for good (the session's thread,
+    // still running, sends no press after it), so no key or button stays down for the whole
+    // desktop. A fault that ends the process lets go of it too.
+    win::RunBeforeExit(ReleaseHeldInputForGood);
+    win::RunOnCrash(ReleaseHeldInputAfterCrash);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);

@@ -27,6 +27,13 @@ HeldBackInput HeldBackInputSoFar();
 // Releases every key and mouse button that this program pressed and has not released yet; safe
 // from any thread, and at any moment of another thread's key press or click.
 void ReleaseHeldInput();
+// The same, for good: from then on no press goes out (the program is ending).
+void ReleaseHeldInputForGood();
+// The same from a process that is failing (an unhandled fault): it takes no lock, since the
+// failing thread may hold it, allocates nothing and sends every release with one call.
+void ReleaseHeldInputAfterCrash();
+// Lets presses go out again after a release for good (tests only).
+void AllowInputAgainForTesting();
 
 // Click modes: the button action that follows a pointer move.
 enum class ClickMode { None, Left, Right, Double, LeftDown, LeftUp };

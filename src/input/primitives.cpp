@@ -13,7 +13,10 @@ namespace {
 // press or release and recording it happen under one lock, so a release of everything from
 // another thread never comes between a press and its record.
 std::recursive_mutex g_inputMutex;
-std::array<bool, 256> g_pressed{};
+// Atomic so that a failing process can read them without the lock (ReleaseHeldInputAfterCrash).
+std::array<std::atomic<bool>, 256> g_pressed{};
+// Set by the final release: from then on no press goes out.
+std::atomic<bool> g_closed{false};
 std::atomic<std::uint64_t> g_heldBackNotInFront{0};
 std::atomic<std::uint64_t> g_heldBackNoWindowInFront{0};
 std::atomic<std::uint64_t> g_heldBackRefused{0};
@@ -32,6 +35,8 @@ void CountHeldBackForWantOfTheGame() {
 // must be that window too.
 bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
     std::lock_guard lock(g_inputMutex);
+    if (g_closed)
+        return false;
     const bool button = key == kLeftButtonKey || key == kRightButtonKey;
     if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
         CountHeldBackForWantOfTheGame();
@@ -125,6 +130,30 @@ void ReleaseHeldInput() {
         else
             KeyUp(key);
     }
+}
+
+void ReleaseHeldInputForGood() {
+    std::lock_guard lock(g_inputMutex);
+    g_closed = true;
+    ReleaseHeldInput();
+}
+
+void ReleaseHeldInputAfterCrash() {
+    g_closed = true;
+    constexpr int kMostHeld = 16;  // the session holds two at most
+    std::uint16_t held[kMostHeld];
+    int count = 0;
+    for (std::uint16_t key = 0; key < g_pressed.size() && count < kMostHeld; ++key) {
+        if (g_pressed[key].exchange(false))
+            held[count++] = key;
+    }
+    if (count > 0)
+        platform::SendReleasesAtOnce(held, count);
+}
+
+void AllowInputAgainForTesting() {
+    std::lock_guard lock(g_inputMutex);
+    g_closed = false;
 }
 
 void PressKey(std::uint16_t key, std::int32_t extraPresses, platform::WindowHandle hwnd) {

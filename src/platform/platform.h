@@ -92,6 +92,10 @@ bool SendKeyEvent(std::uint16_t virtualKey, bool release);
 // where the pointer is. False when the system did not insert it, as for keys.
 bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
 
+// Releases the keys given (virtual-key codes; those of the mouse buttons release the buttons)
+// with one call into the system, taking no lock and allocating nothing: for a failing process.
+void SendReleasesAtOnce(const std::uint16_t* keys, int count);
+
 // True while the key (a virtual-key code; the mouse buttons have theirs) is held down, whichever
 // window has the keyboard.
 bool IsKeyDown(int virtualKey);

@@ -285,10 +285,14 @@ TEST_F(RealDesktopTest, AReleaseIsNeverHeldBackOnceItsPressWentOut) {
 }
 
 // Every way out while Shift and the right button are down: the session ending in the middle
-// of a catch, and the program ending (its exits release everything from the window's thread).
+// of a catch, the program ending (its exits release everything from the window's thread, for
+// good) and the program failing (a fault lets go of everything at once, without the input lock).
 TEST_F(RealDesktopTest, NothingStaysHeldOnAnyWayOut) {
-    for (const bool sessionEnds : {true, false}) {
-        SCOPED_TRACE(sessionEnds ? "the session ends" : "the program ends");
+    enum class WayOut { SessionEnds, ProgramEnds, ProgramFaults };
+    for (const WayOut way : {WayOut::SessionEnds, WayOut::ProgramEnds, WayOut::ProgramFaults}) {
+        SCOPED_TRACE(way == WayOut::SessionEnds ? "the session ends"
+                     : way == WayOut::ProgramEnds ? "the program ends"
+                                                  : "the program faults");
         TearDown();  // each case on a fresh desktop and folder
         SetUp();
         struct Watcher : sim::WindowContent {
@@ -299,27 +303,49 @@ TEST_F(RealDesktopTest, NothingStaysHeldOnAnyWayOut) {
         auto watcher = std::make_shared<Watcher>();
         bool tookWayOut = false;
         bool bothWereDown = false;
+        std::size_t eventsAtTheWayOut = 0;
         watcher->onTime = [&] {
             if (tookWayOut || !desktop.IsKeyDown(kShiftKey) || !desktop.IsKeyDown(kRightButtonKey))
                 return;
             tookWayOut = bothWereDown = true;
-            if (sessionEnds)
+            if (way == WayOut::SessionEnds)
                 throw std::runtime_error("the session ends here");
-            ReleaseHeldInput();
+            // The program ends (or fails) on another thread while the session's thread goes on.
+            if (way == WayOut::ProgramEnds)
+                ReleaseHeldInputForGood();
+            else
+                ReleaseHeldInputAfterCrash();
             EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
             EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
+            eventsAtTheWayOut = desktop.Events().size();
         };
         desktop.AddWindow(L"clock", {0, 0, 1, 1}, {0, 0}, watcher);
         host_.onLog = [&](const std::string& text) {
             if (text.ends_with("Scanning for Fish\n"))
                 RestPointerOnBobber();
         };
-        host_.stopAt = [](int check) { return check > 1; };
+        host_.stopAt = [](int check) { return check > 2; };
         fishing::RunSession(host_);
+        AllowInputAgainForTesting();
         EXPECT_TRUE(bothWereDown);
         EXPECT_FALSE(desktop.IsKeyDown(kShiftKey));
         EXPECT_FALSE(desktop.IsKeyDown(kRightButtonKey));
         EXPECT_EQ(host_.calls.back(), "start enabled") << "the session ended as sessions end";
+        if (way == WayOut::SessionEnds)
+            continue;
+        // After the last release no press goes out, though the session cast once more.
+        const auto events = desktop.Events();
+        for (std::size_t i = eventsAtTheWayOut; i < events.size(); ++i) {
+            const sim::InjectedEvent& e = events[i];
+            EXPECT_FALSE(e.kind == sim::InjectedEvent::Kind::Key && !e.release) << "a key pressed after the exit";
+            EXPECT_FALSE(e.kind == sim::InjectedEvent::Kind::MouseButton &&
+                         (e.button == platform::MouseButtonAction::LeftDown ||
+                          e.button == platform::MouseButtonAction::RightDown))
+                << "a button pressed after the exit";
+        }
+        EXPECT_EQ(pond_.counters().casts, 1);
+        if (way == WayOut::ProgramFaults)
+            EXPECT_EQ(desktop.ReleaseBatches(), 1) << "the releases of a failing process go out in one call";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "platform/platform.h"
 #include "platform/rand_state.h"
 #include "platform/win32/win_handles.h"
+#include "support/build_paths_win.h"
 #include "support/peer_window_win.h"
+#include "support/process_win.h"
 #include "support/wait_win.h"
 
 namespace {
@@ -130,6 +133,18 @@ TEST_F(InputPeerTest, MoveMouseGlidesToTheTargetAndClicksThere) {
     EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= 2; })) << peer.Text();
     EXPECT_EQ(peer.Lines(),
               (std::vector<std::string>{"RBUTTONDOWN shift=0 pos=" + pos, "RBUTTONUP shift=0 pos=" + pos}));
+}
+
+// A program that faults with the left button down in the game (a test build of the input
+// operations with Quorvel's crash action): the system ends it, and the button is up again.
+TEST_F(InputPeerTest, AFaultWithTheButtonDownLetsGoOfIt) {
+    const platform::Rect r = platform::GetWindowRect(window);
+    platform::SetPointerPosition(r.left + 200, r.top + 150);
+    test_support::ChildProcess probe(test_support::Widen(QUORVEL_CRASH_PROBE), L"\"" + peer.Title() + L"\"");
+    ASSERT_TRUE(probe.WaitForExit(std::chrono::seconds(30)));
+    EXPECT_EQ(probe.ExitCode(), std::optional<DWORD>(EXCEPTION_ACCESS_VIOLATION))
+        << "4: the press was held back; 3: no game window";
+    EXPECT_FALSE(platform::IsKeyDown(VK_LBUTTON)) << "the left button stays down after the fault";
 }
 
 }  // namespace

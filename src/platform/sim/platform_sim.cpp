@@ -21,6 +21,7 @@ bool SendKeyEvent(std::uint16_t virtualKey, bool release) { return sim::Desktop:
 bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
     return sim::Desktop::Get().InjectMouseButton(action, dx, dy);
 }
+void SendReleasesAtOnce(const std::uint16_t* keys, int count) { sim::Desktop::Get().InjectReleasesAtOnce(keys, count); }
 bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
 KeyLook LookAtKey(int virtualKey) { return sim::Desktop::Get().LookAtKey(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }

@@ -32,6 +32,7 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     std::memset(keyInjected_, 0, sizeof keyInjected_);
     std::memset(keyUser_, 0, sizeof keyUser_);
     std::memset(keyPressedSinceLook_, 0, sizeof keyPressedSinceLook_);
+    releaseBatches_ = 0;
     events_.clear();
     clipboard_.reset();
     lastFrameImage_.reset();

@@ -226,6 +226,9 @@ public:
     // False (and nothing recorded or delivered) while input is blocked.
     bool InjectKey(std::uint16_t virtualKey, bool release);
     bool InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
+    // Releases of keys and buttons (the buttons by their key codes) sent as one batch.
+    void InjectReleasesAtOnce(const std::uint16_t* keys, int count);
+    int ReleaseBatches() const;
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
     // Held now, and pressed since the last look (which the look clears), as the system keeps it.
@@ -304,6 +307,7 @@ private:
     bool keyInjected_[256] = {};
     bool keyUser_[256] = {};
     bool keyPressedSinceLook_[256] = {};
+    int releaseBatches_ = 0;
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;
     std::optional<Surface> lastFrameImage_;  // what the last capture composed, for reuse

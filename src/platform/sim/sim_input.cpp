@@ -147,6 +147,26 @@ bool Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int 
     return true;
 }
 
+void Desktop::InjectReleasesAtOnce(const std::uint16_t* keys, int count) {
+    {
+        std::lock_guard lock(mutex_);
+        ++releaseBatches_;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (keys[i] == kLeftButtonKey)
+            InjectMouseButton(platform::MouseButtonAction::LeftUp, 0, 0);
+        else if (keys[i] == kRightButtonKey)
+            InjectMouseButton(platform::MouseButtonAction::RightUp, 0, 0);
+        else
+            InjectKey(keys[i], true);
+    }
+}
+
+int Desktop::ReleaseBatches() const {
+    std::lock_guard lock(mutex_);
+    return releaseBatches_;
+}
+
 bool Desktop::IsKeyDown(int virtualKey) const {
     std::lock_guard lock(mutex_);
     if (virtualKey < 0 || virtualKey >= 256) return false;

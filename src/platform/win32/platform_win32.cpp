@@ -129,6 +129,23 @@ bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
     return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
+void SendReleasesAtOnce(const std::uint16_t* keys, int count) {
+    constexpr int kMost = 16;
+    INPUT inputs[kMost] = {};
+    count = count < kMost ? count : kMost;
+    for (int i = 0; i < count; ++i) {
+        if (keys[i] == VK_LBUTTON || keys[i] == VK_RBUTTON) {
+            inputs[i].type = INPUT_MOUSE;
+            inputs[i].mi.dwFlags = keys[i] == VK_LBUTTON ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+        } else {
+            inputs[i].type = INPUT_KEYBOARD;
+            inputs[i].ki.wVk = keys[i];
+            inputs[i].ki.dwFlags = KEYEVENTF_KEYUP;
+        }
+    }
+    SendInput(static_cast<UINT>(count), inputs, sizeof(INPUT));
+}
+
 bool IsKeyDown(int virtualKey) {
     return (::GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
