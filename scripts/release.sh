@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release of Quorvel, ready to upload.
 #
-#   QUORVEL_SIGNING_KEY=/offline/quorvel.key scripts/release.sh OUT_DIR BASE_URL
+#   QUORVEL_SIGNING_KEY=/offline/quorvel.key scripts/release.sh [--keys-from-env] OUT_DIR BASE_URL
 #
 # Builds Quorvel.exe and pond.exe in release mode from a clean tree (the committed sources, in a
 # fresh build folder) and writes into OUT_DIR what is uploaded under BASE_URL:
@@ -14,9 +14,12 @@
 # without a password, otherwise minisign asks for it, once for a check before the build and once
 # for the manifest). The key must be one of the keys built into the program, or the released
 # program could not check its own next update: the script stops before building otherwise.
+# BASE_URL follows the program's rule for the download address: https://, or plain http:// only
+# to this computer (127.0.0.0/8, localhost, [::1]; for tests).
 # Optional: QUORVEL_MANIFEST_URL (the address the released program checks for updates) and
 # QUORVEL_UPDATE_KEYS (the public keys built into it, separated by commas); both default to the
-# project's own.
+# project's own. Keys other than the project's are taken from the environment only with
+# --keys-from-env, so that a variable left exported cannot change whom the release trusts.
 set -euo pipefail
 
 fail() {
@@ -24,22 +27,45 @@ fail() {
     exit 2
 }
 
-[ $# -eq 2 ] || fail "usage: QUORVEL_SIGNING_KEY=<secret key file> scripts/release.sh OUT_DIR BASE_URL"
+keys_from_env=false
+if [ "${1:-}" = "--keys-from-env" ]; then
+    keys_from_env=true
+    shift
+fi
+[ $# -eq 2 ] ||
+    fail "usage: QUORVEL_SIGNING_KEY=<secret key file> scripts/release.sh [--keys-from-env] OUT_DIR BASE_URL"
 [ -n "${QUORVEL_SIGNING_KEY:-}" ] ||
     fail "QUORVEL_SIGNING_KEY is not set: name the minisign secret key file that signs the manifest (see README, Publishing a release). Nothing was built."
 [ -f "$QUORVEL_SIGNING_KEY" ] || fail "QUORVEL_SIGNING_KEY names no file: $QUORVEL_SIGNING_KEY. Nothing was built."
 out=$1
 base=${2%/}
-case "$base" in
-    http://?* | https://?*) ;;
-    *) fail "BASE_URL must be an http:// or https:// address, not '$2'" ;;
-esac
-case "$base" in
-    *[[:space:]]*) fail "BASE_URL must not contain blanks" ;;
-esac
+
+# The program's rule for line 3 of the manifest (updater::IsReleaseUrl).
+is_release_url() {
+    local url=$1 authority host port
+    case "$url" in *[[:space:]]* | *[[:cntrl:]]*) return 1 ;; esac
+    if [[ ${url,,} =~ ^https://[^/] ]]; then
+        return 0
+    fi
+    [[ ${url,,} =~ ^http://([^/?#]+) ]] || return 1
+    authority=${BASH_REMATCH[1]}
+    [[ $authority =~ ^(\[::1\]|[^:@\[]+)(:[0-9]+)?$ ]] || return 1
+    host=${BASH_REMATCH[1]}
+    [ "$host" = "[::1]" ] || [ "$host" = localhost ] && return 0
+    [[ $host =~ ^127\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$ ]] || return 1
+    for part in "${BASH_REMATCH[@]:1}"; do
+        [ $((10#$part)) -le 255 ] || return 1
+    done
+}
+is_release_url "$base/Quorvel.exe" ||
+    fail "BASE_URL must be an https:// address (plain http:// only to this computer), not '$2'. Nothing was built."
 signing_key=$(cd "$(dirname "$QUORVEL_SIGNING_KEY")" && pwd)/$(basename "$QUORVEL_SIGNING_KEY")
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+default_keys=$(sed -n '/^ *set(QUORVEL_UPDATE_KEYS/{n;s/^ *"\(.*\)"$/\1/p;}' "$root/src/updater/CMakeLists.txt")
+if [ -n "${QUORVEL_UPDATE_KEYS:-}" ] && [ "$QUORVEL_UPDATE_KEYS" != "$default_keys" ] && ! $keys_from_env; then
+    fail "QUORVEL_UPDATE_KEYS differs from the project's keys: give --keys-from-env to build those keys in, or unset it. Nothing was built."
+fi
 "$root/scripts/setup.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-release.XXXXXX")
@@ -66,6 +92,21 @@ cmake -S "$work/src" -B "$work/build" -G "Unix Makefiles" "${options[@]}" >"$wor
 keys=$(sed -n 's/^QUORVEL_UPDATE_KEYS:STRING=//p' "$work/build/CMakeCache.txt")
 IFS=',' read -r -a key_list <<<"$keys"
 
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    fail "the project's version '$version' is not MAJOR.MINOR.PATCH, which the program compares. Nothing was built."
+
+# Key ids as minisign shows them: the 8 id bytes of the key, as one little-endian number in hex.
+key_id() {
+    echo "$1" | tr -d '[:space:]' | base64 -d 2>/dev/null | od -An -tx1 -j2 -N8 | tr -d ' \n' |
+        sed 's/../& /g' | awk '{ for (i = NF; i > 0; --i) printf "%s", toupper($i); print "" }'
+}
+ids=()
+for key in "${key_list[@]}"; do
+    ids+=("$(key_id "$key")")
+done
+echo "release: the program will trust the keys ${ids[*]}"
+
 # True when one of the built-in keys verifies `file`'s signature.
 signed_by_built_in_key() {
     local key
@@ -91,8 +132,6 @@ echo "release: building"
 cmake --build "$work/build" --target Quorvel pond -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; fail "build failed"; }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
-[ -n "$version" ] || fail "no version in the build"
 name="Quorvel-$version-win64"
 
 stage="$work/stage/$name"

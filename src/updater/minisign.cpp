@@ -31,7 +31,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 // Lines at line feeds, a carriage return before each dropped; one final line feed ends the
-// last line rather than starting an empty one.
+// last line rather than starting an empty one, and blank lines at the end are left out (minisign
+// itself accepts a signature file that ends in them).
 std::vector<std::string_view> SignatureLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -44,6 +45,8 @@ std::vector<std::string_view> SignatureLines(std::string_view text) {
             break;
         text.remove_prefix(end + 1);
     }
+    while (!lines.empty() && Trim(lines.back()).empty())
+        lines.pop_back();
     return lines;
 }
 

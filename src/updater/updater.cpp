@@ -1,5 +1,7 @@
 #include "updater/updater.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <system_error>
 
@@ -96,9 +98,35 @@ std::optional<Version> ParseVersionTag(std::string_view tag) {
     return Version{numbers[0], numbers[1], numbers[2]};
 }
 
-bool IsHttpUrl(std::string_view text) {
+namespace {
+
+// 127.0.0.0/8 written as four decimal numbers.
+bool IsLoopbackIpv4(std::string_view host) {
+    if (!host.starts_with("127."))
+        return false;
+    int parts = 0;
+    for (;;) {
+        const std::size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }) || std::stoi(std::string(part)) > 255) {
+            return false;
+        }
+        ++parts;
+        if (dot == std::string_view::npos)
+            break;
+        host.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+bool IsReleaseUrl(std::string_view text) {
     std::size_t hostStart = 0;
-    if (StartsWithIgnoringCase(text, "https://")) {
+    const bool secure = StartsWithIgnoringCase(text, "https://");
+    if (secure) {
         hostStart = 8;
     } else if (StartsWithIgnoringCase(text, "http://")) {
         hostStart = 7;
@@ -112,7 +140,25 @@ bool IsHttpUrl(std::string_view text) {
         if (byte <= 0x20 || byte == 0x7F)
             return false;
     }
-    return true;
+    if (secure)
+        return true;
+    // Plain http only to this computer: what travels in the clear then never leaves it.
+    std::string_view authority = text.substr(hostStart);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos)
+        return false;
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        host = host.substr(0, host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    const std::string_view port = authority.substr(host.size());
+    if (!port.empty() && (port.size() < 2 || port[0] != ':' ||
+                          !std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; }))) {
+        return false;
+    }
+    return host == "[::1]" || (host.size() == 9 && StartsWithIgnoringCase(host, "localhost")) || IsLoopbackIpv4(host);
 }
 
 std::string_view DescribeCheckResult(CheckResult result) {
@@ -140,7 +186,8 @@ CheckOutcome CheckForUpdate(const std::wstring& manifestUrl, std::string_view cu
     // Both files are written again on every check, so a signature left by an earlier check can
     // never stand in for a missing one.
     RemoveQuietly(kSignatureFile);
-    if (!platform::DownloadUrlToFile(manifestUrl, L"./update.txt"))
+    if (!IsReleaseUrl(std::string(manifestUrl.begin(), manifestUrl.end())) ||
+        !platform::DownloadUrlToFile(manifestUrl, L"./update.txt"))
         return {CheckResult::kFailed, {}};
     const auto manifest = ReadSmallFile(kManifestFile);
     if (!manifest)
@@ -215,7 +262,7 @@ UpdateResult PerformUpdate(const VerifiedManifest& manifest,
     const auto expectedDigest = lines.size() >= 2 ? ParseSha256Hex(lines[1]) : std::nullopt;
     if (!expectedDigest)
         return UpdateResult::kNoDigest;
-    if (lines.size() < 3 || !IsHttpUrl(lines[2]))
+    if (lines.size() < 3 || !IsReleaseUrl(lines[2]))
         return UpdateResult::kNoAddress;
 
     const auto program = programFolder / kProgramFile;

@@ -53,8 +53,9 @@ struct Version {
 // "vMAJOR.MINOR.PATCH", each a decimal number of at most nine digits, and nothing else.
 std::optional<Version> ParseVersionTag(std::string_view tag);
 
-// "http://" or "https://" (scheme in any case), a host, and no blanks or control characters.
-bool IsHttpUrl(std::string_view text);
+// An address releases may come from: "https://" (scheme in any case), a host, and no blanks or
+// control characters; "http://" only to this computer (127.0.0.0/8, localhost, [::1]).
+bool IsReleaseUrl(std::string_view text);
 
 enum class CheckResult {
     kFailed,        // the manifest could not be downloaded or read
@@ -89,7 +90,7 @@ CheckOutcome CheckForUpdate(const std::wstring& manifestUrl, std::string_view cu
 enum class UpdateResult {
     kDone,  // the new executable is in place under the program's name
     kNoDigest,   // line 2 is not a SHA-256 digest
-    kNoAddress,  // line 3 is missing or not an http(s) address
+    kNoAddress,  // line 3 is missing or not an address releases may come from
     kDownloadFailed,
     kDigestMismatch,
     kMoveAsideFailed,   // the program could not be moved to its old name

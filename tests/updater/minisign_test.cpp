@@ -98,6 +98,9 @@ TEST(MinisignTest, AcceptsBothAlgorithmsFromOurKeyOnly) {
         EXPECT_EQ(VerifyMinisign(kManifest, crlf, KeysOf(signer)), SignatureCheck::kValid) << legacy;
         EXPECT_EQ(VerifyMinisign(kManifest, signature.substr(0, signature.size() - 1), KeysOf(signer)),
                   SignatureCheck::kValid);
+        // Blank lines at the end, which minisign accepts, are no part of the signature.
+        for (const char* blank : {"\n", "\n\n", "\r\n\r\n", " \n\t\n"})
+            EXPECT_EQ(VerifyMinisign(kManifest, signature + blank, KeysOf(signer)), SignatureCheck::kValid) << blank;
     }
 }
 

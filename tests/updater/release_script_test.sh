@@ -23,9 +23,29 @@ grep -q "QUORVEL_SIGNING_KEY is not set" "$out.nokey.log" || fail "no clear mess
 [ ! -e "$out.unused" ] || fail "it wrote something without a key"
 rm -f "$out.nokey.log"
 
+# Refused before building: a download address in the clear to another computer, and keys from
+# the environment that nobody asked for.
+for url in "http://example.org/releases" "http://127.0.0.1.example.org"; do
+    if QUORVEL_SIGNING_KEY="$keys/release.key" "$root/scripts/release.sh" "$out.unused" "$url" >"$out.refused.log" 2>&1; then
+        fail "it built for $url"
+    fi
+    grep -q "BASE_URL must be an https:// address" "$out.refused.log" || fail "no clear message for $url"
+done
+if QUORVEL_SIGNING_KEY="$keys/release.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" "$out.unused" \
+    "$base" >"$out.refused.log" 2>&1; then
+    fail "it built in keys from the environment without --keys-from-env"
+fi
+grep -q "give --keys-from-env" "$out.refused.log" || fail "no clear message for keys from the environment"
+[ ! -e "$out.unused" ] || fail "a refused release wrote something"
+rm -f "$out.refused.log"
+
 rm -rf "$out"
 QUORVEL_SIGNING_KEY="$keys/release.key" QUORVEL_UPDATE_KEYS="$public" QUORVEL_MANIFEST_URL="$base/update.txt" \
-    "$root/scripts/release.sh" "$out" "$base"
+    "$root/scripts/release.sh" --keys-from-env "$out" "$base" | tee "$out.log"
+# The key ids it builds in, as minisign names them.
+grep -q "will trust the keys $(sed -n 's/.*public key \([0-9A-F]*\).*/\1/p' "$keys/release.pub")" "$out.log" ||
+    fail "the built-in key ids are not printed: $(cat "$out.log")"
+rm -f "$out.log"
 
 version=$(sed -n 1p "$out/update.txt")
 zip="$out/Quorvel-${version#v}-win64.zip"
@@ -43,7 +63,7 @@ grep -q "Libgcrypt" <<<"$notices" || fail "no notices"
 
 # A key that is not built in is refused: the released program could never verify it.
 if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" \
-    "$out.stranger" "$base" >"$out.stranger.log" 2>&1; then
+    --keys-from-env "$out.stranger" "$base" >"$out.stranger.log" 2>&1; then
     fail "it published with a key the program does not know"
 fi
 grep -q "none of the keys built into the program" "$out.stranger.log" || fail "no clear message for an unknown key"

@@ -83,13 +83,19 @@ TEST(VersionTest, OnlyTagsOfThreeNumbersAreVersions) {
     EXPECT_LT(*ParseVersionTag("v1.99.0"), *ParseVersionTag("v2.0.0"));
 }
 
-TEST(UrlTest, OnlyHttpAndHttpsAddressesWithAHost) {
-    for (const char* url : {"https://example.org/Quorvel.exe", "http://127.0.0.1:8080/q.exe", "HTTPS://host"}) {
-        EXPECT_TRUE(IsHttpUrl(url)) << url;
+TEST(UrlTest, HttpsAddressesWithAHostAndPlainHttpOnlyToThisComputer) {
+    for (const char* url : {"https://example.org/Quorvel.exe", "HTTPS://host", "https://10.0.0.1:8443/q.exe",
+                            "http://127.0.0.1:8080/q.exe", "http://127.255.0.9/q", "http://localhost/q.exe",
+                            "http://LocalHost:80", "http://[::1]:8080/q.exe"}) {
+        EXPECT_TRUE(IsReleaseUrl(url)) << url;
     }
-    for (const char* url : {"", "https://", "http:///path", "ftp://host/q.exe", "file:///C:/q.exe", "C:\\Quorvel.exe",
-                            "https://host/a b.exe", "https://host/q.exe\r", " https://host"}) {
-        EXPECT_FALSE(IsHttpUrl(url)) << url;
+    for (const char* url :
+         {"", "https://", "http:///path", "ftp://host/q.exe", "file:///C:/q.exe", "C:\\Quorvel.exe",
+          "https://host/a b.exe", "https://host/q.exe\r", " https://host", "http://example.org/Quorvel.exe",
+          "http://10.0.0.1/q.exe", "http://128.0.0.1/q", "http://127.0.0.1.example.org/q", "http://127.0.0/q",
+          "http://127.0.0.256/q", "http://localhost.example.org/q", "http://127.0.0.1@example.org/q",
+          "http://[::2]/q", "http://127.0.0.1:80x/q", "http://localhost:/q"}) {
+        EXPECT_FALSE(IsReleaseUrl(url)) << url;
     }
 }
 

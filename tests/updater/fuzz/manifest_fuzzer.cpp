@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.size() > 1)
         updater::ParseSha256Hex(lines[1]);
     if (lines.size() > 2)
-        updater::IsHttpUrl(lines[2]);
+        updater::IsReleaseUrl(lines[2]);
     return 0;
 }
