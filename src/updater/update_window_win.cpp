@@ -1,8 +1,12 @@
 #include "updater/update_window_win.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +32,10 @@ constexpr int kClientHeight = 105;
 // Control identifiers (the tests find the controls by them).
 constexpr int kLabelId = 100;
 constexpr int kButtonId = 101;
+constexpr int kProgressId = 102;
+
+// From the download's worker: bytes received (wParam) of the whole (lParam, 0 when unknown).
+constexpr UINT kDownloadProgress = WM_APP + 1;
 
 // Design places of the status label's top-left corner for each text.
 constexpr POINT kStatusAt{80, 30};
@@ -59,10 +67,19 @@ class UpdateWindow final : public ui::Window {
     // when the window closes, and then has no one to report to.
     static void CheckInBackground(HWND window);
     void ShowCheckResult(CheckOutcome outcome);
+    // The button: Update starts the download on a worker, Cancel (its text meanwhile) stops it.
+    void ButtonClicked();
     void InstallUpdate();
+    static void InstallInBackground(HWND window, VerifiedManifest manifest, std::filesystem::path folder,
+                                    std::shared_ptr<std::atomic<bool>> cancel);
+    void ShowDownloadProgress(std::uint64_t received, std::uint64_t total);
+    void ShowUpdateResult(UpdateResult result);
 
     HWND status_ = nullptr;
     HWND updateButton_ = nullptr;
+    HWND progress_ = nullptr;  // shown while the download runs
+    // Set while a download runs; the worker stops when it is set to true.
+    std::shared_ptr<std::atomic<bool>> cancel_;
     ui::WindowFont font_;
     POINT statusAt_{};  // design place of the status text's top-left corner
     bool statusCentred_ = false;  // across the window, at statusAt_.y
@@ -87,6 +104,9 @@ bool UpdateWindow::Open(HWND owner) {
     status_ = AddControl(L"STATIC", SS_CENTER | SS_CENTERIMAGE, kLabelId);
     updateButton_ = AddControl(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, kButtonId);
     SetWindowTextW(updateButton_, L"Update");
+    progress_ = AddControl(PROGRESS_CLASSW, 0, kProgressId);
+    SendMessageW(progress_, PBM_SETRANGE32, 0, 1000);
+    ShowWindow(progress_, SW_HIDE);
     ShowStatus(L"Checking for Updates", kStatusAt);
 
     // Opened on a monitor of another scale than the main one: laid out for that monitor at once.
@@ -134,6 +154,9 @@ void UpdateWindow::LayOut() {
     const RECT button = scale.Rect(96, 64, 75, 23);
     SetWindowPos(updateButton_, nullptr, button.left, button.top, button.right - button.left,
                  button.bottom - button.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT bar = scale.Rect(20, 47, 232, 12);
+    SetWindowPos(progress_, nullptr, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -182,16 +205,74 @@ void UpdateWindow::ShowCheckResult(CheckOutcome outcome) {
     }
 }
 
+void UpdateWindow::ButtonClicked() {
+    if (!cancel_) {
+        InstallUpdate();
+        return;
+    }
+    *cancel_ = true;
+    EnableWindow(updateButton_, FALSE);
+    ShowStatusCentred(L"Cancelling", 30);
+}
+
 void UpdateWindow::InstallUpdate() {
     if (!offered_)
         return;
-    // The window holds its thread through the download, as the user asked for it and waits.
-    const std::filesystem::path folder = ProgramFolder();
-    const UpdateResult result = PerformUpdate(*offered_, folder, RealSwapOperations());
+    // The download runs on a worker; the window stays responsive and can cancel it.
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    SetWindowTextW(updateButton_, L"Cancel");
+    SendMessageW(progress_, PBM_SETPOS, 0, 0);
+    ShowWindow(progress_, SW_SHOW);
+    ShowDownloadProgress(0, 0);
+    std::thread(&UpdateWindow::InstallInBackground, Handle(), *offered_, ProgramFolder(), cancel_).detach();
+}
+
+void UpdateWindow::InstallInBackground(HWND window, VerifiedManifest manifest, std::filesystem::path folder,
+                                       std::shared_ptr<std::atomic<bool>> cancel) {
+    // Progress goes to the window at most ten times a second, without waiting for it.
+    auto lastShown = std::chrono::steady_clock::time_point{};
+    const auto progress = [window, &lastShown](std::uint64_t received, std::uint64_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastShown < std::chrono::milliseconds(100) && received != total)
+            return;
+        lastShown = now;
+        PostMessageW(window, kDownloadProgress, static_cast<WPARAM>(received), static_cast<LPARAM>(total));
+    };
+    const UpdateResult result = PerformUpdate(manifest, folder, RealSwapOperations(progress, cancel));
+    ui::InvokeOn(window, [window, result] {
+        if (auto* open = dynamic_cast<UpdateWindow*>(ui::Window::FromHandle(window)))
+            open->ShowUpdateResult(result);
+    });
+}
+
+void UpdateWindow::ShowDownloadProgress(std::uint64_t received, std::uint64_t total) {
+    if (!cancel_ || *cancel_)
+        return;
+    constexpr double kMiB = 1024.0 * 1024.0;
+    wchar_t text[96];
+    if (total > 0) {
+        const int permille = static_cast<int>(std::min<std::uint64_t>(received * 1000 / total, 1000));
+        std::swprintf(text, std::size(text), L"Downloading %.1f of %.1f MB (%d%%)", received / kMiB, total / kMiB,
+                      permille / 10);
+        SendMessageW(progress_, PBM_SETPOS, permille, 0);
+    } else {
+        std::swprintf(text, std::size(text), L"Downloading %.1f MB", received / kMiB);
+    }
+    ShowStatusCentred(text, 30);
+}
+
+void UpdateWindow::ShowUpdateResult(UpdateResult result) {
+    cancel_.reset();
+    ShowWindow(progress_, SW_HIDE);
+    SetWindowTextW(updateButton_, L"Update");
     if (result == UpdateResult::kDone) {
-        if (win::StartWithSameArguments((folder / kProgramFile).wstring()))
+        if (win::StartWithSameArguments((ProgramFolder() / kProgramFile).wstring()))
             win::ExitProgram();
     }
+    // Another try is offered after a cancel, a stall or a failed download.
+    const bool again = result == UpdateResult::kDownloadCancelled || result == UpdateResult::kDownloadStalled ||
+                       result == UpdateResult::kDownloadFailed;
+    EnableWindow(updateButton_, again && offered_ ? TRUE : FALSE);
     ShowStatusCentred(Widen(DescribeUpdateResult(result)), 30);
 }
 
@@ -199,9 +280,17 @@ LRESULT UpdateWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
-                InstallUpdate();
+                ButtonClicked();
                 return 0;
             }
+            break;
+        case kDownloadProgress:
+            ShowDownloadProgress(static_cast<std::uint64_t>(wParam), static_cast<std::uint64_t>(lParam));
+            return 0;
+        case WM_DESTROY:
+            // A download under way stops with the window (and leaves nothing behind).
+            if (cancel_)
+                *cancel_ = true;
             break;
         case WM_DPICHANGED:
             ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));

@@ -230,6 +230,12 @@ std::string_view DescribeUpdateResult(UpdateResult result) {
             return "Update Refused: No Valid Download Address";
         case UpdateResult::kDownloadFailed:
             return "Update Failed: Download Failed";
+        case UpdateResult::kDownloadCancelled:
+            return "Update Cancelled: Quorvel.exe Unchanged";
+        case UpdateResult::kDownloadTooLarge:
+            return "Update Refused: Download Larger Than 64 MiB";
+        case UpdateResult::kDownloadStalled:
+            return "Update Failed: Download Stalled for 60 s";
         case UpdateResult::kDigestMismatch:
             return "Update Refused: Digest Mismatch";
         case UpdateResult::kMoveAsideFailed:
@@ -242,15 +248,30 @@ std::string_view DescribeUpdateResult(UpdateResult result) {
     return "Update Failed";
 }
 
-SwapOperations RealSwapOperations() {
+SwapOperations RealSwapOperations(std::function<void(std::uint64_t received, std::uint64_t total)> progress,
+                                  std::shared_ptr<const std::atomic<bool>> cancel) {
+    // The held download lives as long as the operations do.
+    auto held = std::make_shared<std::unique_ptr<platform::HeldDownload>>();
     return {
-        .download = [](const std::wstring& url,
-                       const std::filesystem::path& to) { return platform::DownloadUrlToFile(url, to.wstring()); },
+        .download =
+            [held, progress, cancel](const std::wstring& url, const std::filesystem::path& to) {
+                platform::DownloadWatch watch;
+                watch.maxBytes = kMaxDownloadBytes;
+                watch.stallMs = kDownloadStallMs;
+                watch.progress = progress;
+                watch.cancel = cancel.get();
+                *held = platform::DownloadAndHold(url, to.wstring(), watch);
+                return (*held)->End();
+            },
+        .readDownload = [held]() -> std::optional<std::string> {
+            return *held ? (*held)->ReadAll() : std::nullopt;
+        },
+        .putDownloadInPlace =
+            [held](const std::filesystem::path& to) { return *held && (*held)->PutInPlace(to.wstring()); },
+        .dropDownload = [held] { held->reset(); },
         .rename =
             [](const std::filesystem::path& from, const std::filesystem::path& to) {
-                std::error_code error;
-                std::filesystem::rename(from, to, error);
-                return !error;
+                return platform::RenameWriteThrough(from.wstring(), to.wstring());
             },
     };
 }
@@ -269,29 +290,37 @@ UpdateResult PerformUpdate(const VerifiedManifest& manifest,
     const auto newProgram = programFolder / kNewProgramFile;
     const auto oldProgram = programFolder / kOldProgramFile;
 
-    // A download can report success and still deliver an error page: only the digest decides.
-    RemoveQuietly(newProgram);
-    if (!operations.download(Widen(lines[2]), newProgram)) {
-        RemoveQuietly(newProgram);
-        return UpdateResult::kDownloadFailed;
-    }
-    const auto actualDigest = Sha256OfFile(newProgram);
-    if (!actualDigest) {
-        RemoveQuietly(newProgram);
-        return UpdateResult::kDownloadFailed;
-    }
-    if (*actualDigest != *expectedDigest) {
-        RemoveQuietly(newProgram);
-        return UpdateResult::kDigestMismatch;
-    }
+    // Whatever ends the update, the download is let go of (and deleted unless it took the name).
+    struct Drop {
+        const SwapOperations& operations;
+        ~Drop() { operations.dropDownload(); }
+    } drop{operations};
 
-    if (!operations.rename(program, oldProgram)) {
-        RemoveQuietly(newProgram);
-        return UpdateResult::kMoveAsideFailed;
+    RemoveQuietly(newProgram);  // one an earlier attempt left is never taken for this download
+    switch (operations.download(Widen(lines[2]), newProgram)) {
+        case platform::DownloadEnd::Done:
+            break;
+        case platform::DownloadEnd::Cancelled:
+            return UpdateResult::kDownloadCancelled;
+        case platform::DownloadEnd::TooLarge:
+            return UpdateResult::kDownloadTooLarge;
+        case platform::DownloadEnd::Stalled:
+            return UpdateResult::kDownloadStalled;
+        case platform::DownloadEnd::Failed:
+            return UpdateResult::kDownloadFailed;
     }
-    if (!operations.rename(newProgram, program)) {
+    // A download can report success and still deliver an error page: only the digest decides,
+    // on the bytes of the very file that will be put in place.
+    const auto bytes = operations.readDownload();
+    if (!bytes)
+        return UpdateResult::kDownloadFailed;
+    if (Sha256Of(*bytes) != *expectedDigest)
+        return UpdateResult::kDigestMismatch;
+
+    if (!operations.rename(program, oldProgram))
+        return UpdateResult::kMoveAsideFailed;
+    if (!operations.putDownloadInPlace(program)) {
         const bool restored = operations.rename(oldProgram, program);
-        RemoveQuietly(newProgram);
         return restored ? UpdateResult::kPutInPlaceFailed : UpdateResult::kRestoreFailed;
     }
     return UpdateResult::kDone;

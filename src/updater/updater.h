@@ -4,21 +4,26 @@
 // The manifest ("update.txt", in the working directory) is a text file of lines:
 //   1  version tag of the published release, vMAJOR.MINOR.PATCH; offered only when newer than ours
 //   2  SHA-256 of the new executable, 64 hexadecimal digits
-//   3  http(s) address of the new executable
+//   3  https address of the new executable (plain http only to this computer)
 // Later lines are ignored. It is signed with minisign ("update.txt.minisig", fetched from the
 // manifest's address with ".minisig" appended) by a key built into the program, and nothing in it
 // is read before that signature is verified. The executables live beside the running program.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "updater/minisign.h"
+
+#include "platform/download.h"
 
 namespace updater {
 
@@ -92,6 +97,9 @@ enum class UpdateResult {
     kNoDigest,   // line 2 is not a SHA-256 digest
     kNoAddress,  // line 3 is missing or not an address releases may come from
     kDownloadFailed,
+    kDownloadCancelled,  // the user cancelled it
+    kDownloadTooLarge,   // more than kMaxDownloadBytes
+    kDownloadStalled,    // nothing came for kDownloadStallMs
     kDigestMismatch,
     kMoveAsideFailed,   // the program could not be moved to its old name
     kPutInPlaceFailed,  // the new executable could not take the program's name; the old one is back
@@ -104,22 +112,39 @@ std::string_view DescribeUpdateResult(UpdateResult result);
 // Each byte widened to one wide character (manifest lines and messages are plain ASCII).
 std::wstring Widen(std::string_view text);
 
+// A release is about 3 MB: a download larger than this is not one.
+inline constexpr std::uint64_t kMaxDownloadBytes = 64ull << 20;
+// A download that receives nothing for this long has stalled.
+inline constexpr std::uint32_t kDownloadStallMs = 60000;
+
 // What the swap does to the outside world; replaced in tests.
 struct SwapOperations {
-    std::function<bool(const std::wstring& url, const std::filesystem::path& to)> download;
+    // Downloads `url` into the new file `to` and holds it open (nobody else may write it) until it
+    // is put in place or the operations end.
+    std::function<platform::DownloadEnd(const std::wstring& url, const std::filesystem::path& to)> download;
+    // The held download's bytes, read back through the open file.
+    std::function<std::optional<std::string>()> readDownload;
+    // Flushes the held download and renames it to `to` on the open file.
+    std::function<bool(const std::filesystem::path& to)> putDownloadInPlace;
+    // Closes the held download and deletes it, unless it was put in place.
+    std::function<void()> dropDownload;
+    // Renames a file, on the disk before it returns.
     std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
 };
 
-// Downloads through the platform, renames through the file system.
-SwapOperations RealSwapOperations();
+// Downloads and renames through the platform. `progress` hears of the bytes as they come;
+// setting `cancel` stops the download.
+SwapOperations RealSwapOperations(std::function<void(std::uint64_t received, std::uint64_t total)> progress = {},
+                                  std::shared_ptr<const std::atomic<bool>> cancel = {});
 
 // The update action, on the manifest the check verified (never the file, which anything may
 // change after the check): checks its lines, downloads the new executable beside the program as
-// QuorvelNEW.exe, checks its digest, then moves Quorvel.exe to QuorvelOLD.exe and QuorvelNEW.exe
-// to Quorvel.exe, moving the old one back if the second step fails. Nothing is renamed unless
-// the download is verified, and the folder keeps a Quorvel.exe unless
-// the file system refuses to move the old one back (kRestoreFailed). The caller restarts the
-// program only on kDone.
+// QuorvelNEW.exe and holds it open, checks its digest on the bytes read back through the open
+// file, then moves Quorvel.exe to QuorvelOLD.exe and renames the held file to Quorvel.exe, moving
+// the old one back if the second step fails. Nothing is renamed unless the download is verified,
+// no download is left behind unless it became Quorvel.exe, and the folder keeps a Quorvel.exe
+// unless the file system refuses to move the old one back (kRestoreFailed). The caller restarts
+// the program only on kDone.
 UpdateResult PerformUpdate(const VerifiedManifest& manifest,
                            const std::filesystem::path& programFolder,
                            const SwapOperations& operations);

@@ -827,8 +827,9 @@ TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
     ASSERT_TRUE(pond && pond->Ready());
     const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!"); };
     const int before = screenshots();
-    ASSERT_TRUE(BringToFront(app->Window()));
-    HoldKeyFor(VK_F5, 1500ms);  // repeats as a held key does
+    // The game in front already: the screenshot's bringing it forward changes no focus.
+    ASSERT_TRUE(BringToFront(pond->Window()));
+    HoldKeyFor(VK_F5, 1500ms);
     ASSERT_TRUE(WaitFor([&] { return screenshots() > before; })) << app->Describe();
     KeyDown(VK_CONTROL);
     HoldKeyFor(VK_F5, 60ms);

@@ -81,7 +81,9 @@ bool HoldKeyUntil(WORD virtualKey, const std::function<bool()>& condition, std::
 }
 
 void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held) {
-    HoldKeyUntil(virtualKey, [] { return false; }, held);
+    KeyDown(virtualKey);
+    WaitFor([] { return false; }, held);
+    KeyUp(virtualKey);
 }
 
 void MovePointer(int x, int y) {

@@ -22,7 +22,10 @@ bool HoldKeyUntil(WORD virtualKey,
                   const std::function<bool()>& condition,
                   std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
-// Holds a key for `held`, repeating its key-down as a held key does, then lets it go.
+// Holds a key down for `held`, then lets it go: one key-down, no typematic repeats. (Under Wine a
+// window that gains the focus takes the X server's keyboard state, which knows nothing of injected
+// keys and lets them go; a repeat after that would read as a new press, which a real held key,
+// known to the X server, never does.)
 void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held);
 
 // Places the pointer (with an absolute move, so that the window under it hears of it) and waits

@@ -58,9 +58,16 @@ void HttpServer::Serve(const std::string& path, const std::string& body) {
     bodies_[path] = body;
 }
 
+void HttpServer::ServeSlowly(const std::string& path, const std::string& body, std::size_t chunkBytes, int pauseMs) {
+    std::lock_guard lock(mutex_);
+    bodies_[path] = body;
+    slow_[path] = {chunkBytes, pauseMs};
+}
+
 void HttpServer::Withdraw(const std::string& path) {
     std::lock_guard lock(mutex_);
     bodies_.erase(path);
+    slow_.erase(path);
 }
 
 std::vector<std::string> HttpServer::Requests() const {
@@ -105,6 +112,7 @@ void HttpServer::Answer(Socket client) {
 
     std::string status = "200 OK";
     std::string body;
+    std::pair<std::size_t, int> pace{0, 0};
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(path);
@@ -114,14 +122,25 @@ void HttpServer::Answer(Socket client) {
             body = kNotFoundPage;
         } else {
             body = found->second;
+            if (const auto slow = slow_.find(path); slow != slow_.end())
+                pace = slow->second;
         }
     }
     // Nothing may be kept in a cache: each test serves other content under the same names.
-    SendAll(client, "HTTP/1.1 " + status +
-                        "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) +
-                        "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nPragma: no-cache\r\nExpires: "
-                        "0\r\nConnection: close\r\n\r\n" +
-                        body);
+    const std::string head = "HTTP/1.1 " + status +
+                             "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(body.size()) +
+                             "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nPragma: no-cache\r\nExpires: "
+                             "0\r\nConnection: close\r\n\r\n";
+    if (pace.first == 0) {
+        SendAll(client, head + body);
+    } else if (SendAll(client, head)) {
+        for (std::size_t at = 0; at < body.size() && !stopping_; at += pace.first) {
+            if (!SendAll(client, body.substr(at, pace.first)))
+                break;  // the client went away
+            Sleep(static_cast<DWORD>(pace.second));
+        }
+    }
     shutdown(client, SD_SEND);
 }
 

@@ -22,6 +22,8 @@ class HttpServer {
     // False when the port could not be taken.
     bool Listening() const { return listener_ != kNoSocket; }
     void Serve(const std::string& path, const std::string& body);
+    // Serves the body `chunkBytes` at a time with `pauseMs` between them (a slow connection).
+    void ServeSlowly(const std::string& path, const std::string& body, std::size_t chunkBytes, int pauseMs);
     // From now on the path is answered with the 404 page.
     void Withdraw(const std::string& path);
     std::vector<std::string> Requests() const;
@@ -37,6 +39,7 @@ class HttpServer {
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    std::map<std::string, std::pair<std::size_t, int>> slow_;  // chunk size and pause, by path
     std::vector<std::string> requests_;
     std::thread thread_;
 };

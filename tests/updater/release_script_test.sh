@@ -75,9 +75,14 @@ rm -rf "$out.stranger" "$out.stranger.log"
 mkdir -p "$out/cases"
 cp "$out/update.txt" "$out/cases/stranger.txt"
 minisign -S -s "$keys/stranger.key" -m "$out/cases/stranger.txt" -x "$out/cases/stranger.minisig" >/dev/null
-for case in equal:$installed older:v0.9.9; do
-    file="$out/cases/${case%%:*}.txt"
-    printf '%s\n%s\n%s\n' "${case#*:}" "$(sed -n 2p "$out/update.txt")" "$base/Quorvel.exe" >"$file"
+release_digest=$(sed -n 2p "$out/update.txt")
+other_digest=$(sha256sum "$root/LICENSE" | cut -d' ' -f1)
+# name, version, digest, address
+for case in "equal $installed $release_digest $base/Quorvel.exe" "older v0.9.9 $release_digest $base/Quorvel.exe" \
+    "big $version $release_digest $base/big.exe" "mismatch $version $other_digest $base/Quorvel.exe"; do
+    read -r name tag digest address <<<"$case"
+    file="$out/cases/$name.txt"
+    printf '%s\n%s\n%s\n' "$tag" "$digest" "$address" >"$file"
     minisign -S -s "$keys/release.key" -m "$file" >/dev/null
 done
 echo "release script test: passed"

@@ -8,6 +8,8 @@
 // manifests the fixture signed (cases/).
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +37,7 @@ constexpr wchar_t kMainWindowClass[] = L"Quorvel.MainWindow";
 constexpr wchar_t kUpdateWindowClass[] = L"Quorvel.UpdateWindow";
 constexpr int kLabelId = 100;
 constexpr int kButtonId = 101;
+constexpr int kProgressId = 102;
 // The main window's File ▸ Update command.
 constexpr WORD kUpdateMenuCommand = 1010;
 
@@ -269,6 +272,71 @@ TEST_F(UpdateWindowTest, EqualOrOlderSignedReleaseIsUpToDate) {
     }
     EXPECT_FALSE(ExecutableRequested());
     EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), installed_);
+}
+
+// Served slowly, the download shows its progress while the window stays responsive, and Cancel
+// stops it: the program is as it was and no download is left behind.
+TEST_F(UpdateWindowTest, DownloadShowsItsProgressAndCancelLeavesTheProgramAsItWas) {
+    StartServer();
+    ServeRelease();
+    server_->ServeSlowly("/Quorvel.exe", release_, 16 * 1024, 40);
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    const UpdateWindow form = OpenUpdateWindow(main);
+    ASSERT_TRUE(form.window);
+    ASSERT_TRUE(form.Settled());
+    ASSERT_EQ(form.Text(), L"New Version Avaliable");
+    form.ClickUpdate();
+
+    const HWND bar = GetDlgItem(form.window, kProgressId);
+    const auto position = [&] { return SendMessageW(bar, PBM_GETPOS, 0, 0); };
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(bar) && position() > 0; })) << WindowText(GetDlgItem(form.window, kLabelId));
+    const LRESULT first = position();
+    EXPECT_TRUE(WaitFor([&] { return position() > first; })) << "the bar does not move";
+    EXPECT_TRUE(form.Text().starts_with(L"Downloading ")) << Narrow(form.Text());
+    EXPECT_NE(form.Text().find(L"%)"), std::wstring::npos) << "bytes and percent: " << Narrow(form.Text());
+    EXPECT_EQ(WindowText(GetDlgItem(form.window, kButtonId)), L"Cancel");
+    ASSERT_TRUE(form.ButtonEnabled());
+
+    form.ClickUpdate();  // the same button, now Cancel
+    ASSERT_TRUE(WaitFor([&] { return form.Text() == L"Update Cancelled: Quorvel.exe Unchanged"; }))
+        << Narrow(form.Text());
+    EXPECT_LT(position(), 1000) << "cancelled before the end";
+    EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), installed_);
+    EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe"));
+    EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe"));
+    EXPECT_TRUE(form.ButtonEnabled()) << "the update can be tried again";
+    EXPECT_EQ(WindowText(GetDlgItem(form.window, kButtonId)), L"Update");
+    EXPECT_TRUE(processes_.front().Running());
+}
+
+// A signed manifest whose executable is larger than any release (65 MiB), or whose digest does not
+// match what arrives: refused, the program as it was, no download left.
+TEST_F(UpdateWindowTest, OversizedOrMismatchedDownloadIsRefusedAndLeavesNothing) {
+    StartServer();
+    server_->Serve("/big.exe", std::string(65u << 20, 'M'));
+    const HWND main = StartProgram();
+    ASSERT_TRUE(main);
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"big", L"Update Refused: Download Larger Than 64 MiB"},
+        {"mismatch", L"Update Refused: Digest Mismatch"},
+    };
+    for (const auto& [name, text] : cases) {
+        Serve(ReadWholeFile(ReleaseFile(std::string("cases/") + name + ".txt")),
+              ReadWholeFile(ReleaseFile(std::string("cases/") + name + ".txt.minisig")));
+        server_->Serve("/big.exe", std::string(65u << 20, 'M'));
+        const UpdateWindow form = OpenUpdateWindow(main);
+        ASSERT_TRUE(form.window);
+        ASSERT_TRUE(form.Settled());
+        ASSERT_EQ(form.Text(), L"New Version Avaliable") << name;
+        form.ClickUpdate();
+        EXPECT_TRUE(WaitFor([&] { return form.Text() == text; }, 60s)) << name << ": " << Narrow(form.Text());
+        EXPECT_EQ(ReadWholeFile(bin() / "Quorvel.exe"), installed_);
+        EXPECT_FALSE(fs::exists(bin() / "QuorvelNEW.exe")) << name;
+        EXPECT_FALSE(fs::exists(bin() / "QuorvelOLD.exe")) << name;
+        PostMessageW(form.window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_TRUE(processes_.front().Running());
 }
 
 TEST_F(UpdateWindowTest, ServerDownFails) {

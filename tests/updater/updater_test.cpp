@@ -223,18 +223,36 @@ class SwapTest : public UpdaterFilesTest {
         served_ = kNewBytes;
         operations_.download = [this](const std::wstring& url, const fs::path& to) {
             downloads_.push_back(url);
-            if (!downloadSucceeds_)
-                return false;
+            if (downloadEnd_ != platform::DownloadEnd::Done)
+                return downloadEnd_;
             WriteWholeFile(to, served_);
-            return true;
+            held_ = to;
+            placed_ = false;
+            return platform::DownloadEnd::Done;
         };
-        operations_.rename = [this](const fs::path& from, const fs::path& to) {
-            renames_.push_back(from.filename().string() + ">" + to.filename().string());
-            if (renames_.size() == failingRename_ || (failingRename_ == 2 && failRestoreToo_ && renames_.size() == 3)) {
-                return false;
-            }
-            return RealSwapOperations().rename(from, to);
+        operations_.readDownload = [this]() -> std::optional<std::string> {
+            if (held_.empty())
+                return std::nullopt;
+            return ReadWholeFile(held_);
         };
+        operations_.putDownloadInPlace = [this](const fs::path& to) {
+            return Rename(held_, to) && (placed_ = true);
+        };
+        operations_.dropDownload = [this] {
+            ++drops_;
+            if (!held_.empty() && !placed_)
+                fs::remove(held_);
+            held_.clear();
+        };
+        operations_.rename = [this](const fs::path& from, const fs::path& to) { return Rename(from, to); };
+    }
+    bool Rename(const fs::path& from, const fs::path& to) {
+        renames_.push_back(from.filename().string() + ">" + to.filename().string());
+        if (renames_.size() == failingRename_ || (failingRename_ == 2 && failRestoreToo_ && renames_.size() == 3))
+            return false;
+        std::error_code error;
+        fs::rename(from, to, error);
+        return !error;
     }
     static std::string Manifest(const std::string& digestLine, const std::string& urlLine) {
         return "v9.9.9\n" + digestLine + "\n" + urlLine + "\n";
@@ -253,7 +271,10 @@ class SwapTest : public UpdaterFilesTest {
 
     SwapOperations operations_;
     std::string served_;
-    bool downloadSucceeds_ = true;
+    platform::DownloadEnd downloadEnd_ = platform::DownloadEnd::Done;
+    fs::path held_;  // the download, while it is held
+    bool placed_ = false;
+    int drops_ = 0;
     std::size_t failingRename_ = 0;  // 1-based index of the rename that fails, 0 for none
     bool failRestoreToo_ = false;
     std::vector<std::wstring> downloads_;
@@ -304,11 +325,20 @@ TEST_F(SwapTest, BadManifestIsRefusedBeforeAnyDownload) {
 }
 
 TEST_F(SwapTest, FailedOrWrongDownloadIsRefusedAndRemoved) {
-    downloadSucceeds_ = false;
-    EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDownloadFailed);
+    const std::pair<platform::DownloadEnd, UpdateResult> ends[] = {
+        {platform::DownloadEnd::Failed, UpdateResult::kDownloadFailed},
+        {platform::DownloadEnd::Cancelled, UpdateResult::kDownloadCancelled},
+        {platform::DownloadEnd::TooLarge, UpdateResult::kDownloadTooLarge},
+        {platform::DownloadEnd::Stalled, UpdateResult::kDownloadStalled},
+    };
+    for (const auto& [end, result] : ends) {
+        downloadEnd_ = end;
+        EXPECT_EQ(Run(GoodManifest()), result);
+    }
+    EXPECT_EQ(drops_, 4) << "every ended download is let go of";
 
     // An HTTP error page saved as if it were the file.
-    downloadSucceeds_ = true;
+    downloadEnd_ = platform::DownloadEnd::Done;
     served_ = "<html><head><title>404 Not Found</title></head></html>";
     EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDigestMismatch);
 
@@ -320,7 +350,7 @@ TEST_F(SwapTest, FailedOrWrongDownloadIsRefusedAndRemoved) {
 
 TEST_F(SwapTest, StaleNewFileIsNotTakenForTheDownload) {
     WriteWholeFile(bin() / kNewProgramFile, kNewBytes);  // left by an earlier attempt
-    downloadSucceeds_ = false;
+    downloadEnd_ = platform::DownloadEnd::Failed;
     EXPECT_EQ(Run(GoodManifest()), UpdateResult::kDownloadFailed);
     ExpectUntouched();
 }
