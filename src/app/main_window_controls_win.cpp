@@ -18,7 +18,7 @@ const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& Contro
         // The only box that does not tick itself: it never changes, being disabled.
         {WhisperBox, SettingsGroup, CheckBox, L"Whisper Sound", {33, 56, 99, 17}, BS_CHECKBOX, false},
         {GameOverlayBox, SettingsGroup, CheckBox, L"Overlay", {33, 82, 62, 17}, 0, false},
-        {LogoutBox, SettingsGroup, CheckBox, L"Logout in minutes: ", {166, 56, 115, 17}, 0, false},
+        {LogoutBox, SettingsGroup, CheckBox, L"Logout in minutes: ", {166, 56, 115, 17}},
         {LogoutMinutesBox, SettingsGroup, NumberBox, L"", {275, 54, 34, 20}, 0, false},
         {WaitTimeCheck, SettingsGroup, CheckBox, L"Fishing Wait Time:", {166, 29, 113, 17}},
         {WaitTimeBox, SettingsGroup, NumberBox, L"17", {275, 27, 34, 20}, 0, false},

@@ -1,5 +1,8 @@
 // The main window's session control: Start, Stop, Restart, the File menu, the hotkeys, the log
 // and the option boxes.
+#include <windows.h>
+
+#include <mmsystem.h>
 #include <richedit.h>
 
 #include <cstdint>
@@ -24,7 +27,10 @@ constexpr wchar_t kPositionTooLarge[] =
 constexpr wchar_t kOverlayOpen[] =
     L"Error! Fishing Overlay Must Be Closed, Please Select\n'Close Fishing Overlay' to close the Overlay.";
 
+constexpr wchar_t kBadLogoutMinutes[] = L"Error! 'Logout in minutes' Must Be a Number\nFrom 1 to 1440.";
+
 constexpr wchar_t kDefaultWaitTime[] = L"17";
+constexpr int kMostLogoutMinutes = 24 * 60;
 
 }  // namespace
 
@@ -48,11 +54,20 @@ void MainWindow::StartSession() {
     } else if (frame) {
         refusal = kOverlayOpen;
     }
+    std::optional<int> logoutMinutes;
+    if (!refusal && IsChecked(Control::LogoutBox)) {
+        const std::optional<std::int32_t> minutes = fishing::ParseInt32(ReadText(Control::LogoutMinutesBox));
+        if (minutes && *minutes >= 1 && *minutes <= kMostLogoutMinutes)
+            logoutMinutes = *minutes;
+        else
+            refusal = kBadLogoutMinutes;
+    }
     if (refusal) {
         ShowMessage(refusal);
         return;
     }
 
+    logoutMinutes_ = logoutMinutes;
     SetResult(kRunning, kGreen);
     EnableWindow(At(Control::ScreenshotButton), FALSE);
     EnablePickPixel(false);
@@ -119,6 +134,13 @@ void MainWindow::PollHotkeys() {
             Sleep(kIdlePassMs);
         }
     }
+}
+
+void MainWindow::CallThePlayer() {
+    PlaySoundW(L"SystemNotification", nullptr, SND_ALIAS | SND_ASYNC);
+    // Flashes until the player brings the window forward.
+    FLASHWINFO flash{sizeof flash, Handle(), FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
 }
 
 void MainWindow::ScrollLogToEnd() {

@@ -390,6 +390,9 @@ void MainWindow::OnCommand(WORD id, WORD notification) {
         case Control::WaitTimeCheck:
             WaitTimeCheckChanged();
             break;
+        case Control::LogoutBox:
+            EnableWindow(At(Control::LogoutMinutesBox), IsChecked(Control::LogoutBox) ? TRUE : FALSE);
+            break;
         default:
             break;
     }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/menu_strip_win.h"
@@ -102,10 +103,12 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::wstring BobberYText() override;
     std::wstring WaitTimeText() override;
     bool AutolootChecked() override;
+    std::optional<int> LogoutMinutes() override { return logoutMinutes_; }
     fishing::BobberColor CurrentBobberColor() override;
     fishing::SplashMode Mode() override { return splashMode_; }
     void AppendLog(const std::string& text) override;
     bool CancellationPending() override { return sessionWorker_.CancellationPending(); }
+    void CallThePlayer() override;
     void ShowNotRunning() override;
     void EnableScreenshotButton() override;
     void EnableStartButton() override;
@@ -195,6 +198,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // window and everything the work uses still exist.
     ui::BackgroundWorker sessionWorker_;
     ui::BackgroundWorker hotkeyPoller_;
+    // "Logout in minutes" as Start read it, for the session.
+    std::optional<int> logoutMinutes_;
     ui::BackgroundWorker colourPicker_;
     ui::BackgroundWorker frameTracker_;
 };

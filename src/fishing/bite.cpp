@@ -18,15 +18,16 @@ bool IsSplashPixel(int red, int green, int blue, SplashMode mode) {
     return red >= kDarkMin && green >= kDarkMin && blue >= kDarkMin;
 }
 
-void WatchForBiteAndCatch(platform::WindowHandle hwnd,
+WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
                           const BobberIndicator& indicator,
                           int waitSeconds,
                           SplashMode mode,
-                          SplashRule rule) {
+                          SplashRule rule,
+                          std::int64_t endAt) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
-        return;
+        return WatchEnd::NoBobber;
     std::remove(kMaskedFrameFile);
     // Where the last pass found the pointer, in window coordinates; they ride along in the click.
     int pointerX = 0, pointerY = 0;
@@ -39,8 +40,8 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
-        if (!(elapsedSeconds < static_cast<double>(waitSeconds)))
-            return;
+        if (!(elapsedSeconds < static_cast<double>(waitSeconds)) || platform::Clock() >= endAt)
+            return WatchEnd::TimedOut;
         const platform::Point pointer = platform::GetPointerPosition();
         const platform::Rect window = platform::GetWindowRect(hwnd);
         pointerX = pointer.x - window.left;
@@ -59,11 +60,13 @@ void WatchForBiteAndCatch(platform::WindowHandle hwnd,
         }
     }
     platform::Sleep(kCatchDelayMs);
+    const HeldBackInput before = HeldBackInputSoFar();
     if (autoloot) {
         RightClickMouseAndKey(pointerX, pointerY, 0, hwnd, kShiftKey);
     } else {
         RightClickMouse(pointerX, pointerY, hwnd);
     }
+    return HeldBackInputSoFar() == before ? WatchEnd::Splash : WatchEnd::SplashClickHeldBack;
 }
 
 SplashBaseline::SplashBaseline(const BMP& masked, int left, int top, SplashMode mode)

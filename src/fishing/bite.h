@@ -2,6 +2,8 @@
 // around it for the near-white pixels of a splash and right-click when one shows.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "bmp/bmp.h"
@@ -14,15 +16,25 @@ namespace fishing {
 // The masked frame: everything outside the square blackened (relative to the working directory).
 inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
 
+// How a watch ended.
+enum class WatchEnd {
+    NoBobber,  // the pointer was not on the bobber: nothing was watched
+    TimedOut,  // no splash within the wait
+    Splash,    // a splash, and the catch's click went out
+    SplashClickHeldBack,  // a splash, but the click was held back
+};
+
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
-// waitSeconds; on a splash waits 950 ms and right-clicks (Shift held with autoloot).
-void WatchForBiteAndCatch(platform::WindowHandle hwnd,
+// waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
+// 950 ms and right-clicks (Shift held with autoloot).
+WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
                           const BobberIndicator& indicator,
                           int waitSeconds,
                           SplashMode mode,
-                          SplashRule rule = SplashRule::NewPixels);
+                          SplashRule rule = SplashRule::NewPixels,
+                          std::int64_t endAt = std::numeric_limits<std::int64_t>::max());
 
 // What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by
 // kBobReach pixels in every direction. Positions are window coordinates, so a square that follows

@@ -76,6 +76,9 @@ inline constexpr int kDefaultWaitSeconds = 17;
 inline constexpr std::uint32_t kCatchDelayMs = 950;       // splash seen -> catch click
 inline constexpr std::uint32_t kAfterCycleDelayMs = 700;  // after every fishing cycle
 inline constexpr std::uint32_t kNotInFrontLookMs = 300;  // between looks for the game while it is away
+// Casts in a row that went out and whose sweep found no bobber: the character is no longer at the
+// water (dead, moved, disconnected, the camera turned), and the session stops.
+inline constexpr int kCastsWithoutBobberToStop = 10;
 
 // The window titled exactly "World of Warcraft" that is not a File Explorer folder window (the top
 // one when there are several), or kNoWindow.

@@ -1,6 +1,9 @@
 #include "fishing/session.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,8 @@
 
 namespace fishing {
 namespace {
+
+bool StillTheGame(platform::WindowHandle hwnd);
 
 // "H:M:S: " for the time since the session began; hours are not reduced to a day.
 std::string ElapsedPrefix(std::int64_t sessionStart) {
@@ -50,10 +55,11 @@ void LogHeldBackInput(SessionHost& host, std::int64_t sessionStart, const HeldBa
 // After a cycle whose input was held back because the game was not in front (the player works in
 // another program; Windows shows its lock screen), the session waits for the game to come back
 // rather than run empty cycles or pull it forward from under the player: it looks every few
-// hundred milliseconds and sends nothing meanwhile. False when stopped while waiting.
+// hundred milliseconds and sends nothing meanwhile. False when stopped while waiting, or when the
+// game window closed meanwhile.
 bool WaitForTheGameInFront(SessionHost& host, platform::WindowHandle hwnd) {
     while (!platform::IsInFront(hwnd)) {
-        if (host.CancellationPending())
+        if (host.CancellationPending() || !StillTheGame(hwnd))
             return false;
         platform::Sleep(kNotInFrontLookMs);
     }
@@ -65,13 +71,47 @@ bool HeldBackForWantOfTheGame(const HeldBackInput& before) {
     return now.notInFront != before.notInFront || now.noWindowInFront != before.noWindowInFront;
 }
 
+// The window the session started with is still the game: open, and still titled as the game.
+bool StillTheGame(platform::WindowHandle hwnd) {
+    for (const platform::WindowHandle window : platform::FindTopLevelWindows(kGameWindowTitle)) {
+        if (window == hwnd)
+            return true;
+    }
+    return false;
+}
+
+// While a session runs, the computer and the display stay awake, and input goes only to the game
+// window it started with; both end with it, however it ends.
+class SessionScope {
+  public:
+    SessionScope() {
+        platform::KeepSystemAwake(true);
+        SetGameCheck(StillTheGame);
+    }
+    ~SessionScope() {
+        SetGameCheck(nullptr);
+        platform::KeepSystemAwake(false);
+    }
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+};
+
+// Logs out of the game as a player does: Enter opens the chat line, the command, Enter sends it.
+void LogOut(platform::WindowHandle hwnd) {
+    constexpr std::uint16_t kEnterKey = 0x0D;
+    PressKey(kEnterKey, 0, hwnd);
+    TypeText(L"/logout", hwnd);
+    PressKey(kEnterKey, 0, hwnd);
+}
+
 int DrawCycleToJump() {
     return platform::Rand() % kJumpSpan + kJumpMin;
 }
 
 // Everything between the start of a session and its end steps. Returns when the host asks to
-// stop between two cycles, or at once when a setting cannot be read.
-void RunCycles(SessionHost& host) {
+// stop between two cycles, when the session stops by itself, or at once when a setting cannot be
+// read; `counts` keeps what it did.
+void RunCycles(SessionHost& host, SessionCounts& counts) {
     BMP scratch;  // stays empty: every search and watch fills a copy of its own
     const platform::WindowHandle hwnd = FindGameWindow();
     const bool sized = ResizeGameWindow(hwnd);
@@ -94,11 +134,33 @@ void RunCycles(SessionHost& host) {
     std::int32_t cycleToJump = DrawCycleToJump();
     const std::int32_t waitSeconds = ParseInt32OrZero(host.WaitTimeText());
     const bool autoloot = host.AutolootChecked();
+    const std::optional<int> logoutMinutes = host.LogoutMinutes();
+    const std::int64_t logoutAt =
+        logoutMinutes ? sessionStart + *logoutMinutes * 60000LL : std::numeric_limits<std::int64_t>::max();
 
+    // The session ends before its next key, click or pointer move once the game is gone (the
+    // input module holds those back meanwhile).
+    const auto gameGone = [&] {
+        if (StillTheGame(hwnd))
+            return false;
+        host.AppendLog(ElapsedPrefix(sessionStart) + kGameClosedLine);
+        return true;
+    };
     bool gameWasAway = false;
+    int castsWithoutBobber = 0;
     while (!host.CancellationPending()) {
-        if (gameWasAway && !WaitForTheGameInFront(host, hwnd))
+        if (gameGone())
             break;
+        if (gameWasAway && !WaitForTheGameInFront(host, hwnd)) {
+            gameGone();
+            break;
+        }
+        if (platform::Clock() >= logoutAt) {
+            LogOut(hwnd);
+            host.AppendLog(ElapsedPrefix(sessionStart) + "Logged out after " + std::to_string(*logoutMinutes) +
+                           " minutes.\n");
+            break;
+        }
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
@@ -113,30 +175,68 @@ void RunCycles(SessionHost& host) {
             continue;
         }
         SendText(kCastText, hwnd);
+        const bool castWentOut = HeldBackInputSoFar() == heldBackBefore;
+        counts.casts += castWentOut;
         FocusGameWindow(hwnd);
         host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
         SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
-        WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(), host.BiteRule());
+        const WatchEnd watch =
+            WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(), host.BiteRule(), logoutAt);
+        counts.bobbers += watch != WatchEnd::NoBobber;
+        counts.splashes += watch == WatchEnd::Splash || watch == WatchEnd::SplashClickHeldBack;
+        counts.clicks += watch == WatchEnd::Splash;
         LogHeldBackInput(host, sessionStart, heldBackBefore);
         gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
         LogFrameProblem(host, sessionStart, frameProblemLogged);
+        if (gameGone())
+            break;
+        // Only casts that went out count, found or not; a held-back one changes nothing.
+        if (castWentOut)
+            castsWithoutBobber = watch == WatchEnd::NoBobber ? castsWithoutBobber + 1 : 0;
+        if (castsWithoutBobber >= kCastsWithoutBobberToStop) {
+            host.AppendLog(ElapsedPrefix(sessionStart) + kNoBobberLine);
+            host.CallThePlayer();
+            break;
+        }
         platform::Sleep(kAfterCycleDelayMs);
     }
 }
 
 }  // namespace
 
+std::string SummaryLine(const SessionCounts& counts) {
+    const std::int64_t seconds = counts.milliseconds / 1000;
+    char length[32];
+    std::snprintf(length, sizeof length, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    const long long clicksAnHour =
+        counts.milliseconds > 0 ? std::llround(counts.clicks * 3600000.0 / static_cast<double>(counts.milliseconds)) : 0;
+    return std::string("Session ") + length + ": " + std::to_string(counts.casts) + " casts, " +
+           std::to_string(counts.bobbers) + " bobbers found, " + std::to_string(counts.splashes) + " splashes seen, " +
+           std::to_string(counts.clicks) + " clicks, " + std::to_string(clicksAnHour) + " clicks an hour.\n";
+}
+
 void RunSession(SessionHost& host) {
     // Whatever ends the cycles, a failed setting or an unexpected error, the window must leave
     // "Running" behind and let the user start again.
-    try {
-        RunCycles(host);
-    } catch (...) {
+    SessionCounts counts;
+    const std::int64_t start = platform::Clock();
+    {
+        const SessionScope scope;
+        try {
+            RunCycles(host, counts);
+        } catch (...) {
+        }
     }
     // Nothing the session pressed stays down, however it ended.
     ReleaseHeldInput();
+    counts.milliseconds = platform::Clock() - start;
+    try {
+        host.AppendLog(SummaryLine(counts));
+    } catch (...) {
+    }
     host.ShowNotRunning();
     host.EnableScreenshotButton();
     host.EnableStartButton();

@@ -3,6 +3,8 @@
 // window implements with blocking hand-offs to its own thread and tests implement directly.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fishing/contract.h"
@@ -17,6 +19,11 @@ inline constexpr char kNoWindowInFrontLine[] =
     "Windows shows its lock screen or an elevation prompt: keys and clicks were held back.\n";
 inline constexpr char kInputRefusedLine[] =
     "Windows refused the keys and clicks (an elevation prompt or the lock screen?): they were held back.\n";
+
+// The lines of a session that stopped by itself.
+inline constexpr char kGameClosedLine[] = "The game window closed: the session stopped.\n";
+inline constexpr char kNoBobberLine[] =
+    "No bobber in 10 casts in a row: the session stopped. Is the character still at the water?\n";
 
 // Ends the line that names a frame file that could not be written or read.
 inline constexpr char kFrameProblemAdvice[] =
@@ -33,6 +40,9 @@ class SessionHost {
     virtual std::wstring BobberYText() = 0;
     virtual std::wstring WaitTimeText() = 0;
     virtual bool AutolootChecked() = 0;
+    // Read once when the session starts, after those: the minutes after which the session logs
+    // out of the game and stops ("Logout in minutes"), or none.
+    virtual std::optional<int> LogoutMinutes() { return std::nullopt; }
 
     // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;
@@ -46,13 +56,32 @@ class SessionHost {
     // The worker's cancellation flag, set by Stop.
     virtual bool CancellationPending() = 0;
 
+    // Calls the player back to the computer: the system's notification sound, and the window's
+    // taskbar button flashing until the window is brought forward.
+    virtual void CallThePlayer() {}
+
     // The end steps, called in this order once the loop has seen the request (or a step failed).
     virtual void ShowNotRunning() = 0;  // Result: red "Not Running"
     virtual void EnableScreenshotButton() = 0;
     virtual void EnableStartButton() = 0;
 };
 
-// Runs a whole session on the calling thread; returns after the end steps.
+// What a session knows it did, for the line that sums it up.
+struct SessionCounts {
+    std::int64_t milliseconds = 0;
+    int casts = 0;       // casts that went out
+    int bobbers = 0;     // sweeps that found the bobber
+    int splashes = 0;    // watches that saw a splash
+    int clicks = 0;      // catches whose click went out
+};
+
+// "Session 1:02:13: 120 casts, 118 bobbers found, 112 splashes seen, 110 clicks, 106 clicks an
+// hour.", with its line feed.
+std::string SummaryLine(const SessionCounts& counts);
+
+// Runs a whole session on the calling thread; returns after the end steps. Whatever ends it, the
+// last log line sums it up. It stops by itself when the game window closes or loses its title,
+// and after kCastsWithoutBobberToStop casts in a row whose sweep found no bobber.
 void RunSession(SessionHost& host);
 
 }  // namespace fishing

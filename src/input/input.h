@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -20,9 +21,14 @@ struct HeldBackInput {
     std::uint64_t notInFront = 0;  // the game window was not the foreground window
     std::uint64_t refused = 0;     // the system did not insert the event
     std::uint64_t noWindowInFront = 0;  // no window in front at all (the lock screen, an elevation prompt)
+    std::uint64_t gameGone = 0;  // the window is no longer the game's (closed, or retitled)
     friend bool operator==(const HeldBackInput&, const HeldBackInput&) = default;
 };
 HeldBackInput HeldBackInputSoFar();
+
+// Tells whether a window is still the game's; a press or pointer move for one that is not is held
+// back. Set by the session for its length; without one every window is taken as the game's.
+void SetGameCheck(std::function<bool(platform::WindowHandle)> stillTheGame);
 
 // Releases every key and mouse button that this program pressed and has not released yet; safe
 // from any thread, and at any moment of another thread's key press or click.
@@ -67,6 +73,10 @@ void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, plat
 void PerformClickMode(ClickMode click, std::int32_t x, std::int32_t y, platform::WindowHandle hwnd);
 
 void SendText(std::string text, platform::WindowHandle hwnd);
+// Types what `text` says, as the player's own keyboard layout types it: each character by its key
+// with the Shift, Ctrl and Alt it needs on the game window's layout, or as a character event where
+// no key of the layout makes it. The same pauses, in-front and held-key rules as PressKey.
+void TypeText(const std::wstring& text, platform::WindowHandle hwnd);
 // Picks character `characterNumber` (1 to 10) from the game's list, then parks the pointer.
 void CharacterSelect(std::int32_t characterNumber, platform::WindowHandle hwnd);
 void Login(std::string username, std::string password, std::int32_t charList, platform::WindowHandle hwnd);

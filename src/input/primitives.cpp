@@ -4,8 +4,12 @@
 #include "input/input.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,17 @@ std::atomic<bool> g_closed{false};
 std::atomic<std::uint64_t> g_heldBackNotInFront{0};
 std::atomic<std::uint64_t> g_heldBackNoWindowInFront{0};
 std::atomic<std::uint64_t> g_heldBackRefused{0};
+std::atomic<std::uint64_t> g_heldBackGameGone{0};
+// Under g_inputMutex.
+std::function<bool(platform::WindowHandle)> g_stillTheGame;
+
+// False (and counted) when the window is no longer the game's.
+bool StillTheGame(platform::WindowHandle hwnd) {
+    if (!g_stillTheGame || g_stillTheGame(hwnd))
+        return true;
+    ++g_heldBackGameGone;
+    return false;
+}
 
 constexpr std::uint16_t kLeftButtonKey = 0x01;
 constexpr std::uint16_t kRightButtonKey = 0x02;
@@ -35,7 +50,7 @@ void CountHeldBackForWantOfTheGame() {
 // must be that window too.
 bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
     std::lock_guard lock(g_inputMutex);
-    if (g_closed)
+    if (g_closed || !StillTheGame(hwnd))
         return false;
     const bool button = key == kLeftButtonKey || key == kRightButtonKey;
     if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
@@ -108,6 +123,9 @@ constexpr int kMaxStillSteps = 64;
 }  // namespace
 
 bool MovePointerForGame(std::int32_t x, std::int32_t y, platform::WindowHandle hwnd) {
+    std::lock_guard lock(g_inputMutex);
+    if (!StillTheGame(hwnd))
+        return false;
     if (!platform::IsInFront(hwnd)) {
         CountHeldBackForWantOfTheGame();
         return false;
@@ -117,7 +135,13 @@ bool MovePointerForGame(std::int32_t x, std::int32_t y, platform::WindowHandle h
 }
 
 HeldBackInput HeldBackInputSoFar() {
-    return {g_heldBackNotInFront.load(), g_heldBackRefused.load(), g_heldBackNoWindowInFront.load()};
+    return {g_heldBackNotInFront.load(), g_heldBackRefused.load(), g_heldBackNoWindowInFront.load(),
+            g_heldBackGameGone.load()};
+}
+
+void SetGameCheck(std::function<bool(platform::WindowHandle)> stillTheGame) {
+    std::lock_guard lock(g_inputMutex);
+    g_stillTheGame = std::move(stillTheGame);
 }
 
 void ReleaseHeldInput() {
@@ -176,6 +200,47 @@ void PressTwoKeys(std::uint16_t key, std::uint16_t key2, std::int32_t extraPress
         platform::Sleep(50);
         KeyUp(key);
         KeyUp(key2);
+    }
+}
+
+void TypeText(const std::wstring& text, platform::WindowHandle hwnd) {
+    constexpr std::uint16_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12;
+    for (const wchar_t c : text) {
+        platform::BringToForeground(hwnd);
+        ShortPreDelay();
+        if (const std::optional<platform::KeyStroke> stroke = platform::KeyStrokeFor(c, hwnd)) {
+            // The modifiers, then the key: the key only once all its modifiers went out.
+            std::vector<std::uint16_t> modifiers;
+            for (const auto& [needed, key] : {std::pair{stroke->shift, kShift}, {stroke->ctrl, kCtrl},
+                                              {stroke->alt, kAlt}}) {
+                if (needed)
+                    modifiers.push_back(key);
+            }
+            bool allDown = true;
+            for (const std::uint16_t modifier : modifiers)
+                allDown = allDown && KeyDown(modifier, hwnd);
+            if (allDown)
+                KeyDown(stroke->virtualKey, hwnd);
+            platform::Sleep(50);
+            KeyUp(stroke->virtualKey);
+            for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+                KeyUp(*it);
+        } else {
+            // A character event is whole in itself: its release goes with its press.
+            {
+                std::lock_guard lock(g_inputMutex);
+                if (g_closed || !StillTheGame(hwnd)) {
+                    // held back, and counted where it is
+                } else if (!platform::IsInFront(hwnd)) {
+                    CountHeldBackForWantOfTheGame();
+                } else if (platform::SendCharacterEvent(c, false)) {
+                    platform::SendCharacterEvent(c, true);
+                } else {
+                    ++g_heldBackRefused;
+                }
+            }
+            platform::Sleep(50);
+        }
     }
 }
 

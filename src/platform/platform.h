@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,19 @@ bool SetPointerPosition(int x, int y);
 // the secure desktop of an elevation prompt, a locked workstation).
 bool SendKeyEvent(std::uint16_t virtualKey, bool release);
 
+// How the keyboard layout of the window's thread types a character: its key and the Shift, Ctrl
+// and Alt it needs (what VkKeyScanEx answers for that layout); none when no key of it does.
+struct KeyStroke {
+    std::uint16_t virtualKey = 0;
+    bool shift = false, ctrl = false, alt = false;
+    friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+std::optional<KeyStroke> KeyStrokeFor(wchar_t character, WindowHandle window);
+
+// One keyboard event that carries a character rather than a key (KEYEVENTF_UNICODE), for one that
+// no key of the layout makes. False when the system did not insert it.
+bool SendCharacterEvent(wchar_t character, bool release);
+
 // One mouse button event. dx and dy ride along in the event but move nothing: the button acts
 // where the pointer is. False when the system did not insert it, as for keys.
 bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy);
@@ -143,6 +157,10 @@ std::int64_t Clock();
 // The classic Windows runtime generator: seed 1, never reseeded, values 0 to 32767.
 // The same sequence on every platform and shared by every thread of the process.
 int Rand();
+
+// While `awake`, neither the computer nor the display goes to sleep (a sleeping display shows no
+// frames); afterwards they may again. For the calling thread, which must be the one that asked.
+void KeepSystemAwake(bool awake);
 
 // --- Network and commands ----------------------------------------------------------------------
 

@@ -130,7 +130,7 @@ const Expected kFirstDisplay[] = {
     {L"Overlay", 67, 483, 62, 17, false, 0},
     {L"Fishing Wait Time:", 200, 430, 113, 17, true, 0},
     {L"17", 309, 428, 34, 20, false, -1},
-    {L"Logout in minutes: ", 200, 457, 115, 17, false, 0},
+    {L"Logout in minutes: ", 200, 457, 115, 17, true, 0},
     {L"", 309, 455, 34, 20, false, -1},
     {L"Status:", 31, 526, 40, 13, true, -1, true},
     {L"Not Running", 68, 526, 67, 13, true, -1, true},
@@ -398,6 +398,26 @@ TEST_F(QuorvelEndToEnd, CalibrationByPickingFromTheFrameFishes) {
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 }
 
+// "Logout in minutes": its box is enabled only while it is checked, and a checked box whose
+// minutes are not 1 to 1440 refuses the start, saying what to type.
+TEST_F(QuorvelEndToEnd, StartIsRefusedForLogoutMinutesOutOfRange) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND logout = app->ByText(L"Logout in minutes: ");
+    const HWND minutes = app->ByPlace(309, 455);
+    EXPECT_FALSE(IsWindowEnabled(minutes));
+    app->Click(logout);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; })) << "checking it enables the minutes";
+    for (const wchar_t* typed : {L"", L"0", L"1441"}) {
+        SCOPED_TRACE(Narrow(typed));
+        app->TypeInto(minutes, typed);
+        ASSERT_TRUE(WaitFor([&] { return WindowText(minutes) == typed; }));
+        EXPECT_EQ(RefusalOfStart(), L"Error! 'Logout in minutes' Must Be a Number\nFrom 1 to 1440.");
+    }
+    app->Click(logout);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(minutes); }));
+    EXPECT_EQ(SendMessageW(logout, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
 TEST_F(QuorvelEndToEnd, StartIsRefusedForABlankOrTooLargePosition) {
     ASSERT_TRUE(calibration.ok);
     const HWND xBox = app->ByPlace(71, 315);
@@ -569,7 +589,15 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kRed); }));
 
     // The session's lines, and one cast for each fishing cycle's scanning line: none after the stop.
-    const auto lines = app->LogLines();
+    // The last line sums the session up, with the casts and clicks the pond counted.
+    auto lines = app->LogLines();
+    ASSERT_GE(lines.size(), linesBefore + 2);
+    const std::wregex summaryLine(L"Session \\d+:\\d\\d:\\d\\d: (\\d+) casts, (\\d+) bobbers found, (\\d+) splashes "
+                                  L"seen, (\\d+) clicks, \\d+ clicks an hour\\.");
+    std::wsmatch summary;
+    ASSERT_TRUE(std::regex_match(lines.back(), summary, summaryLine)) << Narrow(lines.back());
+    const int summaryCasts = std::stoi(summary[1]), summaryClicks = std::stoi(summary[4]);
+    lines.pop_back();
     const std::wregex cycleLine(L"\\d+:\\d+:\\d+: \\[USEFUL INFO\\] Current Cycle: \\d+, Cycle to Jump: \\d+");
     const std::wregex scanningLine(L"\\d+:\\d+:\\d+: Scanning for Fish");
     int scanning = 0;
@@ -589,6 +617,11 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_NE(lines[linesBefore].find(L"Current Cycle: 1, Cycle to Jump: "), std::wstring::npos);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore == scanning; }, 5s))
         << "casts " << pond->Stat("casts") - castsBefore << " for " << scanning << " fishing cycles";
+    EXPECT_EQ(summaryCasts, scanning);
+    const auto counted = pond->Stats();
+    const int pondClicks = counted.at("caught") + counted.at("early") + counted.at("missed") - caughtBefore;
+    EXPECT_GE(summaryClicks, pond->Stat("caught") - caughtBefore);
+    EXPECT_LE(summaryClicks, pondClicks) << "clicks the pond never felt";
     EXPECT_EQ(ReadClipboardText(), std::optional<std::wstring>(copied)) << "the session replaced the player's clipboard";
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 #include "fake_game.h"
@@ -382,6 +383,135 @@ TEST_F(RealDesktopTest, GameWindowIsRestoredBeforeItIsSized) {
             EXPECT_EQ(now, (platform::Rect{normal.left, normal.top, normal.left + 1024, normal.top + 768}));
             EXPECT_EQ(pond_.counters().caught, 1) << FormatCounters(pond_.counters());
         }
+    }
+}
+
+// The game window closes, or takes another title, during the sweep: the session ends before its
+// next key, click or pointer move, says why, and sums itself up.
+TEST_F(RealDesktopTest, TheSessionStopsWhenTheGameWindowIsGone) {
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "the window closes" : "the window takes another title");
+        TearDown();
+        SetUp();
+        host_.stopAt = [](int) { return false; };  // only the game's going can end it
+        std::size_t eventsWhenGone = 0;
+        bool gone = false;
+        int rowsSeen = 0;
+        desktop.SetPointerReadHook([&] {
+            // Mid-sweep: the pointer is read at the start of each glide.
+            if (gone || pond_.counters().casts == 0 || ++rowsSeen < 3)
+                return;
+            gone = true;
+            if (closes)
+                desktop.RemoveWindow(pond_.handle);
+            else
+                desktop.SetTitle(pond_.handle, L"World of Warcraft - Login");
+            eventsWhenGone = desktop.Events().size();
+        });
+        fishing::RunSession(host_);
+        desktop.SetPointerReadHook(nullptr);
+        ASSERT_TRUE(gone);
+        const auto events = desktop.Events();
+        for (std::size_t i = eventsWhenGone; i < events.size(); ++i)
+            EXPECT_EQ(events[i].kind, sim::InjectedEvent::Kind::Foreground) << "input after the game was gone";
+        EXPECT_EQ(LinesOf(fishing::kGameClosedLine), 1) << host_.LogText();
+        EXPECT_EQ(CycleLines(), 1);
+        EXPECT_NE(host_.summary.find(": 1 casts, "), std::string::npos) << host_.summary;
+        EXPECT_EQ(host_.calls.back(), "start enabled");
+    }
+}
+
+// Casts that find no bobber (the character died, was moved or disconnected): after ten in a row
+// that went out the session stops and calls the player; one held back in between neither counts
+// nor breaks the row.
+TEST_F(RealDesktopTest, TenCastsWithoutABobberStopTheSessionAndCallThePlayer) {
+    TearDown();
+    SetUp();
+    desktop.RemoveWindow(pond_.handle);
+    pond::Options never;
+    never.landMs = 24 * 3600 * 1000;  // the bobber never lands
+    pond_ = pond::AddSimPond(never, {100, 50, 900, 650});
+    host_.stopAt = [](int) { return false; };
+    int cycles = 0;
+    bool awakeDuring = false;
+    host_.onLog = [&](const std::string& text) {
+        awakeDuring = awakeDuring || desktop.KeptAwake();
+        // The fourth cycle's cast is held back: the player is in another program for a moment.
+        if (text.find("Current Cycle: ") != std::string::npos && ++cycles == 4)
+            PlayerTurnsAway();
+    };
+    host_.stopAt = [&](int) {
+        if (desktop.Foreground() != pond_.handle)
+            PlayerComesBack();  // at the session's first look while it waits
+        return cycles > 30;     // a session that never stops by itself
+    };
+    fishing::RunSession(host_);
+    EXPECT_EQ(LinesOf(fishing::kNoBobberLine), 1) << host_.LogText();
+    EXPECT_EQ(host_.playerCalls, 1);
+    EXPECT_EQ(pond_.counters().casts, 10) << "ten casts went out, one was held back";
+    EXPECT_NE(host_.summary.find(": 10 casts, 0 bobbers found,"), std::string::npos) << host_.summary;
+    EXPECT_TRUE(awakeDuring) << "the computer may sleep during a session";
+    EXPECT_FALSE(desktop.KeptAwake()) << "the computer is kept awake after the session";
+}
+
+// The summary's counts are the session's own, and match what the pond saw.
+TEST_F(RealDesktopTest, TheSummaryCountsWhatTheSessionDid) {
+    host_.onLog = [&](const std::string& text) {
+        if (text.ends_with("Scanning for Fish\n"))
+            RestPointerOnBobber();
+    };
+    host_.stopAt = [&](int) { return CycleLines() >= 3; };
+    fishing::RunSession(host_);
+    const pond::Counters counters = pond_.counters();
+    ASSERT_EQ(counters.casts, 3) << FormatCounters(counters);
+    ASSERT_EQ(counters.caught, 3) << FormatCounters(counters);
+    const std::regex summary(R"(Session 0:00:(\d\d): 3 casts, 3 bobbers found, 3 splashes seen, 3 clicks, (\d+) clicks an hour\.\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(host_.summary, m, summary)) << host_.summary;
+    const double seconds = static_cast<double>(host_.endTime) / 1000.0;
+    EXPECT_NEAR(std::stod(m[2]), 3 * 3600 / seconds, 1.0);
+}
+
+// "Logout in minutes": after a minute the session stops casting, logs out as a player does (Enter,
+// "/logout" on the player's own layout, Enter) and ends, not waiting for a watch to run out.
+TEST_F(RealDesktopTest, LogsOutWhenItsMinutesHavePassed) {
+    for (const auto layout : {sim::Desktop::Layout::Us, sim::Desktop::Layout::German}) {
+        TearDown();
+        SetUp();
+        desktop.SetKeyboardLayout(layout);
+        host_.logoutMinutes = 1;
+        host_.stopAt = [](int) { return false; };  // only the logout ends it
+        host_.onLog = [&](const std::string& text) {
+            if (text.ends_with("Scanning for Fish\n"))
+                RestPointerOnBobber();
+        };
+        const std::int64_t start = desktop.Now();
+        fishing::RunSession(host_);
+
+        ASSERT_FALSE(host_.log.empty());
+        const auto& last = host_.log.back();
+        EXPECT_TRUE(last.text.ends_with("Logged out after 1 minutes.\n")) << host_.LogText();
+        EXPECT_GE(last.time - start, 60000);
+        EXPECT_LT(last.time - start, 66000) << "it waited for a watch to run out";
+        // The last keys: Enter, the command, Enter; nothing after.
+        std::vector<std::uint16_t> keys;
+        for (const auto& e : desktop.Events()) {
+            if (e.kind == sim::InjectedEvent::Kind::Key && !e.release)
+                keys.push_back(e.virtualKey);
+        }
+        const std::vector<std::uint16_t> slash =
+            layout == sim::Desktop::Layout::Us ? std::vector<std::uint16_t>{0xBF} : std::vector<std::uint16_t>{0x10, '7'};
+        std::vector<std::uint16_t> expected{0x0D};
+        expected.insert(expected.end(), slash.begin(), slash.end());
+        for (char c : std::string("LOGOUT"))
+            expected.push_back(static_cast<std::uint16_t>(c));
+        expected.push_back(0x0D);
+        ASSERT_GE(keys.size(), expected.size());
+        EXPECT_EQ(std::vector<std::uint16_t>(keys.end() - static_cast<std::ptrdiff_t>(expected.size()), keys.end()),
+                  expected);
+        EXPECT_FALSE(desktop.IsKeyDown(0x10));
+        EXPECT_NE(host_.summary.find(" clicks an hour."), std::string::npos);
+        EXPECT_GE(pond_.counters().caught, 5) << FormatCounters(pond_.counters());
     }
 }
 

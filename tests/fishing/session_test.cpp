@@ -39,11 +39,14 @@ class SessionTest : public SimGameTest {
 
 const std::vector<std::string> kEndSteps = {"not running", "screenshot enabled", "start enabled"};
 
-TEST_F(SessionTest, StopPendingBeforeTheFirstCycleWritesNothing) {
+constexpr char kEmptySummary[] = "Session 0:00:00: 0 casts, 0 bobbers found, 0 splashes seen, 0 clicks, 0 clicks an hour.\n";
+
+TEST_F(SessionTest, StopPendingBeforeTheFirstCycleWritesOnlyTheSummary) {
     fishing::RunSession(host);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"x", "y", "wait", "autoloot", "not running", "screenshot enabled",
                                                     "start enabled"}));
     EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(host.summary, kEmptySummary);
     EXPECT_EQ(desktop.WindowRect(hwnd), (Rect{100, 50, 1124, 818}));
     EXPECT_EQ(KeyPresses(fishing::kCastKey), 0);
     EXPECT_EQ(desktop.CaptureCount(), 0);
@@ -69,6 +72,7 @@ TEST_F(SessionTest, PositionTextThatIsNoNumberEndsTheSessionNormally) {
         expected.insert(expected.end(), kEndSteps.begin(), kEndSteps.end());
         EXPECT_EQ(failing.calls, expected);
         EXPECT_TRUE(failing.log.empty());
+        EXPECT_EQ(failing.summary, kEmptySummary);
     }
     EXPECT_EQ(desktop.WindowRect(hwnd), (Rect{100, 50, 1124, 818}));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class TestHost : public fishing::SessionHost {
     std::wstring yText = L"700";
     std::wstring waitText = L"17";
     bool autoloot = false;
+    std::optional<int> logoutMinutes;
     fishing::BobberColor color;
     fishing::SplashMode mode = fishing::SplashMode::Dark;
 
@@ -30,7 +32,9 @@ class TestHost : public fishing::SessionHost {
         std::int64_t time;
         std::string text;
     };
-    std::vector<LogPiece> log;
+    std::vector<LogPiece> log;  // everything but the closing summary line
+    std::string summary;        // the line that sums the session up, once it has ended
+    int playerCalls = 0;        // the sound and the flashing button
     std::vector<std::string> calls;  // settings reads and end steps, in order
     int checks = 0;
     std::int64_t endTime = -1;
@@ -39,14 +43,20 @@ class TestHost : public fishing::SessionHost {
     std::wstring BobberYText() override { return Note("y", yText); }
     std::wstring WaitTimeText() override { return Note("wait", waitText); }
     bool AutolootChecked() override { return Note("autoloot", autoloot); }
+    std::optional<int> LogoutMinutes() override { return logoutMinutes; }
     fishing::BobberColor CurrentBobberColor() override { return color; }
     fishing::SplashMode Mode() override { return mode; }
     void AppendLog(const std::string& text) override {
+        if (text.starts_with("Session ") && text.find(" clicks an hour.") != std::string::npos) {
+            summary = text;
+            return;
+        }
         log.push_back({platform::Clock(), text});
         if (onLog)
             onLog(text);
     }
     bool CancellationPending() override { return stopAt(++checks); }
+    void CallThePlayer() override { ++playerCalls; }
     void ShowNotRunning() override {
         endTime = platform::Clock();
         calls.push_back("not running");

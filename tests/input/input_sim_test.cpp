@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -494,6 +495,40 @@ std::vector<std::string> Words(const std::vector<InjectedEvent>& events) {
         }
     }
     return out;
+}
+
+// Text typed as the player's layout types it: "/" is its own key on a US keyboard and Shift+7 on
+// a German one; "@" takes AltGr (Ctrl+Alt) there; a character no key makes goes as a character.
+TEST_F(InputTest, TypeTextUsesTheKeysOfThePlayersLayout) {
+    struct Case {
+        Desktop::Layout layout;
+        std::wstring text;
+        std::vector<std::string> events;  // "+K" down, "-K" up, "cX" a character (hex codes)
+    };
+    const Case cases[] = {
+        {Desktop::Layout::Us, L"/lo", {"+bf", "-bf", "+4c", "-4c", "+4f", "-4f"}},
+        {Desktop::Layout::German, L"/lo", {"+10", "+37", "-37", "-10", "+4c", "-4c", "+4f", "-4f"}},
+        {Desktop::Layout::German, L"@A", {"+11", "+12", "+51", "-51", "-12", "-11", "+10", "+41", "-41", "-10"}},
+        {Desktop::Layout::Us, L"\u00e9", {"ce9", "ce9"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        desktop.SetKeyboardLayout(c.layout);
+        TypeText(c.text, game);
+        std::vector<std::string> events;
+        for (const auto& e : Actions()) {
+            char text[16];
+            if (e.kind == Kind::Key)
+                std::snprintf(text, sizeof text, "%c%x", e.release ? '-' : '+', e.virtualKey);
+            else if (e.kind == Kind::Character)
+                std::snprintf(text, sizeof text, "c%x", static_cast<unsigned>(e.character));
+            else
+                continue;
+            events.push_back(text);
+        }
+        EXPECT_EQ(events, c.events);
+        EXPECT_FALSE(desktop.IsKeyDown(0x10));
+    }
 }
 
 TEST_F(InputTest, CharacterSelectOutsideTheListOnlyParksThePointer) {

@@ -22,6 +22,12 @@ bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
     return sim::Desktop::Get().InjectMouseButton(action, dx, dy);
 }
 void SendReleasesAtOnce(const std::uint16_t* keys, int count) { sim::Desktop::Get().InjectReleasesAtOnce(keys, count); }
+std::optional<KeyStroke> KeyStrokeFor(wchar_t character, WindowHandle) {
+    return sim::Desktop::Get().KeyStrokeFor(character);
+}
+bool SendCharacterEvent(wchar_t character, bool release) {
+    return sim::Desktop::Get().InjectCharacter(character, release);
+}
 bool IsKeyDown(int virtualKey) { return sim::Desktop::Get().IsKeyDown(virtualKey); }
 KeyLook LookAtKey(int virtualKey) { return sim::Desktop::Get().LookAtKey(virtualKey); }
 std::uint32_t GetScreenPixel(int x, int y) { return sim::Desktop::Get().ScreenPixel(x, y); }
@@ -34,5 +40,6 @@ bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path) {
     return sim::Desktop::Get().Download(url, path);
 }
 int RunCommand(const std::string& command) { return sim::Desktop::Get().Run(command); }
+void KeepSystemAwake(bool awake) { sim::Desktop::Get().SetKeptAwake(awake); }
 
 }  // namespace platform

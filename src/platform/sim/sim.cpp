@@ -33,6 +33,8 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     std::memset(keyUser_, 0, sizeof keyUser_);
     std::memset(keyPressedSinceLook_, 0, sizeof keyPressedSinceLook_);
     releaseBatches_ = 0;
+    keptAwake_ = false;
+    keyboardLayout_ = Layout::Us;
     events_.clear();
     clipboard_.reset();
     lastFrameImage_.reset();
@@ -203,6 +205,11 @@ std::wstring Desktop::ClassName(WindowHandle window) const {
 void Desktop::SetClassName(WindowHandle window, const std::wstring& className) {
     std::lock_guard lock(mutex_);
     if (Window* w = FindWindowLocked(window)) w->className = className;
+}
+
+void Desktop::SetTitle(WindowHandle window, const std::wstring& title) {
+    std::lock_guard lock(mutex_);
+    if (Window* w = FindWindowLocked(window)) w->title = title;
 }
 
 Rect Desktop::WindowRect(WindowHandle window) const {

@@ -100,11 +100,12 @@ public:
 };
 
 struct InjectedEvent {
-    enum class Kind { Key, MouseButton, Foreground, PointerSet };
+    enum class Kind { Key, MouseButton, Foreground, PointerSet, Character };
     Kind kind = Kind::Key;
     std::int64_t time = 0;
     std::uint16_t virtualKey = 0;  // Key
-    bool release = false;          // Key
+    bool release = false;          // Key, Character
+    wchar_t character = 0;         // Character
     platform::MouseButtonAction button = platform::MouseButtonAction::LeftDown;  // MouseButton
     int dx = 0, dy = 0;            // MouseButton: the values that rode along
     Point pointer;                 // pointer position after the event (screen)
@@ -217,6 +218,7 @@ public:
     WindowHandle WindowUnderPointer() const;
     // Gives a window a class name (windows have "" unless given one).
     void SetClassName(WindowHandle window, const std::wstring& className);
+    void SetTitle(WindowHandle window, const std::wstring& title);
     Rect WindowRect(WindowHandle window) const;
     bool SetSize(WindowHandle window, int width, int height);
     bool Restore(WindowHandle window);
@@ -226,9 +228,19 @@ public:
     // False (and nothing recorded or delivered) while input is blocked.
     bool InjectKey(std::uint16_t virtualKey, bool release);
     bool InjectMouseButton(platform::MouseButtonAction action, int dx, int dy);
+    // The keyboard layout the game window's thread has: the US one, or the German one (where "/"
+    // is Shift+7). Only printable ASCII, Enter and a few German letters have keys.
+    enum class Layout { Us, German };
+    void SetKeyboardLayout(Layout layout);
+    std::optional<platform::KeyStroke> KeyStrokeFor(wchar_t character) const;
+    // False (and nothing recorded) while input is blocked.
+    bool InjectCharacter(wchar_t character, bool release);
     // Releases of keys and buttons (the buttons by their key codes) sent as one batch.
     void InjectReleasesAtOnce(const std::uint16_t* keys, int count);
     int ReleaseBatches() const;
+    // Whether the program keeps the computer and the display awake.
+    void SetKeptAwake(bool awake);
+    bool KeptAwake() const;
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
     // Held now, and pressed since the last look (which the look clears), as the system keeps it.
@@ -308,6 +320,8 @@ private:
     bool keyUser_[256] = {};
     bool keyPressedSinceLook_[256] = {};
     int releaseBatches_ = 0;
+    bool keptAwake_ = false;
+    Layout keyboardLayout_ = Layout::Us;
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;
     std::optional<Surface> lastFrameImage_;  // what the last capture composed, for reuse

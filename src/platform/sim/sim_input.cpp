@@ -162,6 +162,82 @@ void Desktop::InjectReleasesAtOnce(const std::uint16_t* keys, int count) {
     }
 }
 
+void Desktop::SetKeyboardLayout(Layout layout) {
+    std::lock_guard lock(mutex_);
+    keyboardLayout_ = layout;
+}
+
+std::optional<platform::KeyStroke> Desktop::KeyStrokeFor(wchar_t c) const {
+    std::lock_guard lock(mutex_);
+    using platform::KeyStroke;
+    const auto key = [](int vk, bool shift = false, bool ctrl = false, bool alt = false) {
+        return KeyStroke{static_cast<std::uint16_t>(vk), shift, ctrl, alt};
+    };
+    if (c >= L'a' && c <= L'z')
+        return key(c - L'a' + 'A');
+    if (c >= L'A' && c <= L'Z')
+        return key(c, true);
+    if (c >= L'0' && c <= L'9')
+        return key(c);
+    switch (c) {
+        case L' ':
+            return key(0x20);
+        case L'\r':
+            return key(0x0D);
+        case L'.':
+            return key(0xBE);
+        case L'-':
+            return key(0xBD);
+    }
+    if (keyboardLayout_ == Layout::Us) {
+        switch (c) {
+            case L'/':
+                return key(0xBF);
+            case L'?':
+                return key(0xBF, true);
+            case L'!':
+                return key('1', true);
+        }
+    } else {
+        switch (c) {
+            case L'/':
+                return key('7', true);
+            case L'?':
+                return key(0xDB, true);
+            case L'!':
+                return key('1', true);
+            case L'@':
+                return key('Q', false, true, true);  // AltGr
+            case 0x00DF:  // sharp s
+                return key(0xDB);
+        }
+    }
+    return std::nullopt;
+}
+
+bool Desktop::InjectCharacter(wchar_t character, bool release) {
+    std::lock_guard lock(mutex_);
+    if (inputBlocked_) return false;
+    ++activity_;
+    InjectedEvent e;
+    e.kind = InjectedEvent::Kind::Character;
+    e.character = character;
+    e.release = release;
+    e.target = foreground_;
+    Record(e);
+    return true;
+}
+
+void Desktop::SetKeptAwake(bool awake) {
+    std::lock_guard lock(mutex_);
+    keptAwake_ = awake;
+}
+
+bool Desktop::KeptAwake() const {
+    std::lock_guard lock(mutex_);
+    return keptAwake_;
+}
+
 int Desktop::ReleaseBatches() const {
     std::lock_guard lock(mutex_);
     return releaseBatches_;

@@ -118,6 +118,25 @@ bool SendKeyEvent(std::uint16_t virtualKey, bool release) {
     return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
+std::optional<KeyStroke> KeyStrokeFor(wchar_t character, WindowHandle window) {
+    const DWORD thread = GetWindowThreadProcessId(win::ToHwnd(window), nullptr);
+    const SHORT scan = VkKeyScanExW(character, GetKeyboardLayout(thread));
+    if (scan == -1 || (scan & 0xFF) == 0xFF)
+        return std::nullopt;
+    const int state = (scan >> 8) & 0xFF;
+    if (state & ~7)  // the Hankaku key or another the layout's own: not a plain combination
+        return std::nullopt;
+    return KeyStroke{static_cast<std::uint16_t>(scan & 0xFF), (state & 1) != 0, (state & 2) != 0, (state & 4) != 0};
+}
+
+bool SendCharacterEvent(wchar_t character, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wScan = character;
+    input.ki.dwFlags = KEYEVENTF_UNICODE | (release ? KEYEVENTF_KEYUP : 0);
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
+}
+
 bool SendMouseButtonEvent(MouseButtonAction action, int dx, int dy) {
     // The event mouse_event would make, sent through SendInput so that its insertion can be
     // checked. Neither MOUSEEVENTF_MOVE nor MOUSEEVENTF_ABSOLUTE: dx and dy move nothing.
@@ -144,6 +163,10 @@ void SendReleasesAtOnce(const std::uint16_t* keys, int count) {
         }
     }
     SendInput(static_cast<UINT>(count), inputs, sizeof(INPUT));
+}
+
+void KeepSystemAwake(bool awake) {
+    SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED : ES_CONTINUOUS);
 }
 
 bool IsKeyDown(int virtualKey) {
