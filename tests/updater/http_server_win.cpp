@@ -64,10 +64,17 @@ void HttpServer::ServeSlowly(const std::string& path, const std::string& body, s
     slow_[path] = {chunkBytes, pauseMs};
 }
 
+void HttpServer::ServeWithoutLength(const std::string& path, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    bodies_[path] = body;
+    unsized_[path] = true;
+}
+
 void HttpServer::Withdraw(const std::string& path) {
     std::lock_guard lock(mutex_);
     bodies_.erase(path);
     slow_.erase(path);
+    unsized_.erase(path);
 }
 
 std::vector<std::string> HttpServer::Requests() const {
@@ -113,6 +120,7 @@ void HttpServer::Answer(Socket client) {
     std::string status = "200 OK";
     std::string body;
     std::pair<std::size_t, int> pace{0, 0};
+    bool unsized = false;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(path);
@@ -124,12 +132,12 @@ void HttpServer::Answer(Socket client) {
             body = found->second;
             if (const auto slow = slow_.find(path); slow != slow_.end())
                 pace = slow->second;
+            unsized = unsized_.count(path) > 0;
         }
     }
     // Nothing may be kept in a cache: each test serves other content under the same names.
-    const std::string head = "HTTP/1.1 " + status +
-                             "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(body.size()) +
+    const std::string length = unsized ? "" : "\r\nContent-Length: " + std::to_string(body.size());
+    const std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream" + length +
                              "\r\nCache-Control: no-store, no-cache, must-revalidate\r\nPragma: no-cache\r\nExpires: "
                              "0\r\nConnection: close\r\n\r\n";
     if (pace.first == 0) {

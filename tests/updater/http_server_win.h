@@ -24,6 +24,8 @@ class HttpServer {
     void Serve(const std::string& path, const std::string& body);
     // Serves the body `chunkBytes` at a time with `pauseMs` between them (a slow connection).
     void ServeSlowly(const std::string& path, const std::string& body, std::size_t chunkBytes, int pauseMs);
+    // Serves the body without saying its length (the connection's end marks it).
+    void ServeWithoutLength(const std::string& path, const std::string& body);
     // From now on the path is answered with the 404 page.
     void Withdraw(const std::string& path);
     std::vector<std::string> Requests() const;
@@ -40,6 +42,7 @@ class HttpServer {
     mutable std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
     std::map<std::string, std::pair<std::size_t, int>> slow_;  // chunk size and pause, by path
+    std::map<std::string, bool> unsized_;
     std::vector<std::string> requests_;
     std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -152,8 +153,16 @@ DownloadEnd Fetch(const std::wstring& url, HANDLE file, const DownloadWatch& wat
             if (watch.progress)
                 watch.progress(0, total);
             for (;;) {
+                // A read waits until its whole buffer is filled: ask first what has come, and read
+                // only that, so that each arrival is counted, reported and looked at at once.
+                DWORD available = 0;
+                if (!InternetQueryDataAvailable(opened, &available, 0, 0)) {
+                    end = GetLastError() == ERROR_INTERNET_TIMEOUT ? DownloadEnd::Stalled : DownloadEnd::Failed;
+                    break;
+                }
+                const DWORD want = std::min<DWORD>(std::max<DWORD>(available, 1), static_cast<DWORD>(chunk.size()));
                 DWORD read = 0;
-                if (!InternetReadFile(opened, chunk.data(), static_cast<DWORD>(chunk.size()), &read)) {
+                if (!InternetReadFile(opened, chunk.data(), want, &read)) {
                     end = GetLastError() == ERROR_INTERNET_TIMEOUT ? DownloadEnd::Stalled : DownloadEnd::Failed;
                     break;
                 }
