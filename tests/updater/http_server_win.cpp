@@ -102,6 +102,9 @@ void HttpServer::AcceptLoop() {
 void HttpServer::Answer(Socket client) {
     const DWORD timeoutMs = 5000;
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    // A client that stops reading (a download refused for its size) must not hold the server.
+    const DWORD sendTimeoutMs = 2000;
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeoutMs), sizeof sendTimeoutMs);
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 64 * 1024) {

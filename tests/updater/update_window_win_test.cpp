@@ -318,8 +318,8 @@ TEST_F(UpdateWindowTest, OversizedOrMismatchedDownloadIsRefusedAndLeavesNothing)
     const HWND main = StartProgram();
     ASSERT_TRUE(main);
     const std::pair<const char*, const wchar_t*> cases[] = {
-        {"big", L"Update Refused: Download Larger Than 64 MiB"},
         {"mismatch", L"Update Refused: Digest Mismatch"},
+        {"big", L"Update Refused: Download Larger Than 64 MiB"},
     };
     for (const auto& [name, text] : cases) {
         Serve(ReadWholeFile(ReleaseFile(std::string("cases/") + name + ".txt")),
