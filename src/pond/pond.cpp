@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "pond/pond_text.h"
+
 namespace pond {
 namespace {
 
@@ -36,6 +38,21 @@ constexpr Color kDroplet{255, 255, 255};
 constexpr Color kTooltipBack{14, 14, 22};
 constexpr Color kTooltipEdge{120, 120, 136};
 constexpr Color kTooltipText{200, 200, 200};
+
+constexpr Color kTextShadow{0, 0, 0};
+constexpr Color kChatEntryBack{20, 20, 28};
+constexpr Color kChatEntryText{236, 236, 236};
+constexpr Color kLoginBack{14, 20, 38};
+constexpr Color kLoginText{230, 200, 110};
+constexpr Color kLoginField{40, 44, 60};
+
+// Keys that only change what the others type; the login screen does not count them.
+bool IsModifierKey(std::uint16_t virtualKey) {
+    return virtualKey == 0x10 || virtualKey == 0x11 || virtualKey == 0x12 || (virtualKey >= 0xA0 && virtualKey <= 0xA5);
+}
+
+constexpr std::uint16_t kEnterKey = 0x0D;
+constexpr char kLogoutCommand[] = "/logout";
 
 constexpr int kSkyBottom = 100;
 constexpr int kShoreBottom = 112;
@@ -170,6 +187,17 @@ class SafeCanvas {
     Color indicator_;
 };
 
+// A SafeCanvas where a Canvas is asked for (the text drawer's).
+class SafeCanvasAdapter : public Canvas {
+  public:
+    explicit SafeCanvasAdapter(SafeCanvas& canvas) : canvas_(canvas) {}
+    void Fill(const Rect& area, Color c) override { canvas_.Fill(area, c); }
+    void Plot(int x, int y, Color c) override { canvas_.Plot(x, y, c); }
+
+  private:
+    SafeCanvas& canvas_;
+};
+
 // The sky fading down to the shore, and the water fading down from it. Rows reach well past the
 // default size so a larger window shows water, not gaps.
 void PaintSkyShoreAndWater(SafeCanvas& canvas,
@@ -226,12 +254,15 @@ bool ReachesBrightThreshold(Color c) {
 }
 
 std::string FormatCounters(const Counters& c) {
-    const std::pair<const char*, int> lines[] = {{"casts", c.casts},     {"landed", c.landed}, {"bites", c.bites},
-                                                 {"caught", c.caught},   {"looted", c.looted}, {"early", c.early},
-                                                 {"escaped", c.escaped}, {"missed", c.missed}, {"jumps", c.jumps}};
+    const std::pair<const char*, int> lines[] = {
+        {"casts", c.casts},   {"landed", c.landed},   {"bites", c.bites},       {"caught", c.caught},
+        {"looted", c.looted}, {"early", c.early},     {"escaped", c.escaped},   {"missed", c.missed},
+        {"jumps", c.jumps},   {"whispers", c.whispers}, {"logout", c.logouts}, {"login_keys", c.loginKeys}};
     std::string out;
     for (const auto& [key, value] : lines)
         out += std::string(key) + "=" + std::to_string(value) + "\n";
+    for (const std::string& text : c.chats)
+        out += "chat=" + text + "\n";
     return out;
 }
 
@@ -272,6 +303,14 @@ Pond::Pond(const Options& options) : options_(options), random_(options.seed) {
 
 void Pond::Advance(std::int64_t now) {
     now_ = std::max(now_, now);
+    if (options_.disconnectAtMs && now_ >= *options_.disconnectAtMs && !loginScreen_)
+        ShowLoginScreen();
+    if (!whisperCounted_ && WhisperPhase() >= 0) {
+        whisperCounted_ = true;
+        ++counters_.whispers;
+    }
+    if (loginScreen_)
+        return;
     if (state_ == BobberState::Flying && now_ >= landAt_) {
         state_ = BobberState::Floating;
         ++counters_.landed;
@@ -286,8 +325,41 @@ void Pond::Advance(std::int64_t now) {
     }
 }
 
+void Pond::ShowLoginScreen() {
+    // The world is gone: no bobber, no fish, no chat; only the account-name field takes keys.
+    if (state_ == BobberState::Splashing)
+        ++counters_.escaped;
+    state_ = BobberState::None;
+    chatOpen_ = false;
+    chatText_.clear();
+    loginScreen_ = true;
+}
+
 void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
     Advance(now);
+    if (loginScreen_) {
+        counters_.loginKeys += !IsModifierKey(virtualKey);
+        return;
+    }
+    if (virtualKey == kEnterKey) {
+        // Enter opens the chat entry line, and sends what it holds.
+        if (!chatOpen_) {
+            chatOpen_ = true;
+            return;
+        }
+        chatOpen_ = false;
+        if (chatText_ == kLogoutCommand) {
+            ++counters_.logouts;
+            ShowLoginScreen();
+        } else if (!chatText_.empty()) {
+            counters_.chats.push_back(chatText_);
+        }
+        chatText_.clear();
+        return;
+    }
+    // While the chat entry line is open, keys type into it and act on nothing else.
+    if (chatOpen_)
+        return;
     if (virtualKey == kJumpKey) {
         ++counters_.jumps;
     } else if (virtualKey == kCastKey) {
@@ -304,6 +376,27 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
         state_ = BobberState::Flying;
         Advance(now_);
     }
+}
+
+void Pond::Character(wchar_t character, std::int64_t now) {
+    Advance(now);
+    if (character < 0x20 || character == 0x7F)
+        return;
+    // The pond's font has no letters beyond ASCII; such a character shows as a block.
+    const char typed = character < 0x80 ? static_cast<char>(character) : '\x7F';
+    std::string* line = loginScreen_ ? &accountText_ : chatOpen_ ? &chatText_ : nullptr;
+    if (line && line->size() < kMostTypedCharacters)
+        *line += typed;
+}
+
+int Pond::WhisperPhase() const {
+    if (!options_.whisperAtMs || now_ < *options_.whisperAtMs)
+        return -1;
+    const std::int64_t age = now_ - *options_.whisperAtMs;
+    if (age < kWhisperShowsMs)
+        return 0;
+    const std::int64_t step = 1 + (age - kWhisperShowsMs) / kWhisperFadeStepMs;
+    return step <= kWhisperFadeSteps ? static_cast<int>(step) : -1;
 }
 
 std::int64_t Pond::DrawBiteTime(std::int64_t castAt) {
@@ -364,7 +457,7 @@ int Pond::SplashShowsMs() const {
 
 std::int64_t Pond::MotionPhase() const {
     // Pale water shimmers all the time; elsewhere only a bobber on the water moves.
-    if (!IsGameLike(options_.scene) || (options_.scene != Scene::Pale && !HotArea()))
+    if (loginScreen_ || !IsGameLike(options_.scene) || (options_.scene != Scene::Pale && !HotArea()))
         return -1;
     return now_ / kMotionPhaseMs;
 }
@@ -375,39 +468,61 @@ int Pond::BobOffset() const {
 }
 
 Pond::Look Pond::CurrentLook() const {
-    return {state_, castIndex_, Hovering(), SplashPhase(), MotionPhase(), counters_};
+    return {state_,     castIndex_,   Hovering(),   SplashPhase(), MotionPhase(), WhisperPhase(),
+            chatOpen_,  chatText_,    loginScreen_, accountText_,  counters_};
 }
 
 std::int64_t Pond::NextLookChange() const {
     std::int64_t next = -1;
+    const auto soonest = [&](std::int64_t at) {
+        if (at > now_)
+            next = next < 0 ? at : std::min(next, at);
+    };
+    if (options_.closeAtMs)
+        soonest(*options_.closeAtMs);
+    if (options_.disconnectAtMs && !loginScreen_)
+        soonest(*options_.disconnectAtMs);
+    if (options_.whisperAtMs) {
+        const std::int64_t at = *options_.whisperAtMs, fadeStart = at + kWhisperShowsMs;
+        if (now_ < fadeStart) {
+            soonest(now_ < at ? at : fadeStart);
+        } else if (WhisperPhase() >= 0) {
+            soonest(fadeStart + ((now_ - fadeStart) / kWhisperFadeStepMs + 1) * kWhisperFadeStepMs);
+        }
+    }
+    if (loginScreen_)
+        return next;
+    const auto also = [&](std::int64_t at) { next = next < 0 ? at : std::min(next, at); };
     switch (state_) {
         case BobberState::None:
             break;
         case BobberState::Flying:
-            next = landAt_;
+            also(landAt_);
             break;
         case BobberState::Floating:
-            next = biteAt_;
+            also(biteAt_);
             break;
         case BobberState::Splashing: {
             const std::int64_t escape = escapeTime(), splashEnd = biteAt_ + SplashShowsMs();
             if (now_ >= splashEnd) {
-                next = escape;
+                also(escape);
             } else {
                 const std::int64_t nextPhase = biteAt_ + (SplashPhase() + 1) * kSplashPhaseMs;
-                next = std::min({nextPhase, splashEnd, escape});
+                also(std::min({nextPhase, splashEnd, escape}));
             }
             break;
         }
     }
-    if (MotionPhase() >= 0) {
-        const std::int64_t nextMotion = (MotionPhase() + 1) * kMotionPhaseMs;
-        next = next < 0 ? nextMotion : std::min(next, nextMotion);
-    }
+    if (MotionPhase() >= 0)
+        also((MotionPhase() + 1) * kMotionPhaseMs);
     return next;
 }
 
 void Pond::Paint(Canvas& canvas) const {
+    if (loginScreen_) {
+        PaintLoginScreen(canvas);
+        return;
+    }
     if (IsGameLike(options_.scene)) {
         PaintGameLikeScene(canvas);
         if (const auto hot = HotArea()) {
@@ -415,18 +530,43 @@ void Pond::Paint(Canvas& canvas) const {
             if (SplashPhase() >= 0)
                 PaintGameLikeSplash(canvas, *hot);
         }
-        if (Hovering())
-            PaintTooltip(canvas);
-        return;
+    } else {
+        PaintScene(canvas);
+        if (const auto hot = HotArea()) {
+            PaintBobber(canvas, *hot);
+            if (SplashPhase() >= 0)
+                PaintSplash(canvas, *hot);
+        }
     }
-    PaintScene(canvas);
-    if (const auto hot = HotArea()) {
-        PaintBobber(canvas, *hot);
-        if (SplashPhase() >= 0)
-            PaintSplash(canvas, *hot);
-    }
+    PaintChat(canvas);
     if (Hovering())
         PaintTooltip(canvas);
+}
+
+void Pond::PaintChat(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    SafeCanvasAdapter adapter(canvas);
+    if (const int phase = WhisperPhase(); phase >= 0) {
+        // The fade blends the text into the scene behind it, so it leaves the whisper colour at once.
+        const Color color = Lerp(kWhisperColor, Color{70, 70, 80}, phase, kWhisperFadeSteps + 1);
+        DrawText(adapter, kChatLineRect.left + 4, kChatLineRect.top + 2, kWhisperText, color, kTextShadow);
+    }
+    if (chatOpen_) {
+        canvas.Fill(kChatEntryRect, kChatEntryBack);
+        DrawText(adapter, kChatEntryRect.left + 6, kChatEntryRect.top + 6, "Say: " + chatText_, kChatEntryText,
+                 kTextShadow);
+    }
+}
+
+void Pond::PaintLoginScreen(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    SafeCanvasAdapter adapter(canvas);
+    canvas.Fill({0, 0, 4096, 4096}, kLoginBack);
+    DrawText(adapter, 380, 250, "Disconnected", kLoginText, kTextShadow, 3);
+    DrawText(adapter, 412, 330, "Account Name", kLoginText, kTextShadow);
+    canvas.Fill({400, 348, 624, 372}, kLoginText);
+    canvas.Fill({402, 350, 622, 370}, kLoginField);
+    DrawText(adapter, 408, 355, accountText_, kChatEntryText, kTextShadow);
 }
 
 void Pond::PaintScene(Canvas& target) const {

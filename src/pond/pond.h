@@ -17,6 +17,11 @@
 //   - a right click on the hot area from the bite until the catch window closes catches (and loots
 //     with Shift); earlier it reels in an empty hook; once the window closes the fish has escaped.
 //
+//   - what happens to a player left alone: a whisper line in the chat at a chosen time, in the
+//     game's whisper colour, fading after a while; a chat entry line that Enter opens and Enter
+//     submits ("/logout" shows the login screen); a disconnect at a chosen time, after which the
+//     login screen's account-name field takes every key; the window closing at a chosen time.
+//
 // Bites follow the game's rule unless a range is given: the fishing channel lasts 20 s and the
 // bobber splashes 3, 7, 13 or 17 s after the cast key (each as likely, drawn per cast), and the
 // fish can be caught for 5 s from the splash on. The splash shows for its first 3 s in both.
@@ -56,6 +61,10 @@ inline constexpr Point kIndicatorPosition{816, 650};
 
 // Where a host may write its counters: plain panel colour, far from the bobber and the tooltip.
 inline constexpr Rect kPanelRect{16, 600, 340, 752};
+// The chat: the newest line just above the entry line, both above the panel and far from where
+// the bobber lands.
+inline constexpr Rect kChatLineRect{16, 548, 520, 562};
+inline constexpr Rect kChatEntryRect{16, 570, 520, 592};
 
 struct Color {
     std::uint8_t r = 0;
@@ -63,6 +72,16 @@ struct Color {
     std::uint8_t b = 0;
     friend bool operator==(const Color&, const Color&) = default;
 };
+
+// The game's default colour of whispers in the chat, and how a whisper line lives: it shows at
+// full colour, then fades to nothing in steps, as the game's chat does.
+inline constexpr Color kWhisperColor{255, 128, 255};
+inline constexpr char kWhisperText[] = "[Ashwyn] whispers: are you there?";
+inline constexpr int kWhisperShowsMs = 20000;
+inline constexpr int kWhisperFadeSteps = 5;
+inline constexpr int kWhisperFadeStepMs = 400;
+// The longest line the chat entry and the account-name field take.
+inline constexpr std::size_t kMostTypedCharacters = 64;
 
 // Dark and Bright are even scenes whose bobber and water never reach a splash threshold before the
 // bite. The other three are drawn as the game draws its water, for the bite watch to be proven on:
@@ -108,6 +127,11 @@ struct Options {
     int landMs = 300;  // cast key to landing
     std::optional<BiteRange> biteRange{};  // none: the game's rule
     std::optional<int> splashMs{};  // how long the splash shows; none: 3 s, 1.5 s in the game-like scenes
+    // Times on the pond's clock, none: never. A whisper comes in; the connection is lost (the
+    // login screen shows); the window closes.
+    std::optional<std::int64_t> whisperAtMs{};
+    std::optional<std::int64_t> disconnectAtMs{};
+    std::optional<std::int64_t> closeAtMs{};
 };
 
 struct Counters {
@@ -120,10 +144,15 @@ struct Counters {
     int escaped = 0;
     int missed = 0;
     int jumps = 0;
+    int whispers = 0;     // whisper lines shown
+    int logouts = 0;      // "/logout" sent from the chat entry line
+    int loginKeys = 0;    // keys pressed on the login screen (modifiers aside)
+    std::vector<std::string> chats{};  // every other line sent from the chat entry line
     friend bool operator==(const Counters&, const Counters&) = default;
 };
 
-// "casts=N" ... one `key=value` line per counter, each ended by a line feed.
+// "casts=N" ... one `key=value` line per counter, each ended by a line feed, then "whispers=N",
+// "logout=N", "login_keys=N" and a "chat=<text>" line for each line sent to the chat.
 std::string FormatCounters(const Counters& counters);
 
 // Somewhere the model draws, addressed in window coordinates. Implementations clip.
@@ -174,6 +203,11 @@ class Pond {
         bool hovering = false;
         std::int64_t splashPhase = -1;
         std::int64_t motionPhase = -1;  // the bob and the glints of the game-like scenes
+        int whisperPhase = -1;  // -1 none, 0 full colour, then the fade's steps
+        bool chatOpen = false;
+        std::string chatText;
+        bool loginScreen = false;
+        std::string accountText;
         Counters counters;
         friend bool operator==(const Look&, const Look&) = default;
     };
@@ -184,6 +218,9 @@ class Pond {
     void Advance(std::int64_t now);
     void SetPointer(Point windowPosition) { pointer_ = windowPosition; }
     void KeyDown(std::uint16_t virtualKey, std::int64_t now);
+    // A character the keys made (after the key went down), for the chat entry line and the
+    // account-name field; control characters are not typed.
+    void Character(wchar_t character, std::int64_t now);
     void RightClick(Point windowPosition, bool shiftDown, std::int64_t now);
 
     // Draws the frame at the current time: the scene, the bobber, the splash and the tooltip.
@@ -206,6 +243,9 @@ class Pond {
     // The first time after the current one at which CurrentLook() may change while nobody acts
     // (no input, the pointer still); -1 when it stays as it is for good.
     std::int64_t NextLookChange() const;
+    // True once the window's closing time has come; its host then closes it.
+    bool Closed() const { return options_.closeAtMs && now_ >= *options_.closeAtMs; }
+    bool OnLoginScreen() const { return loginScreen_; }
 
   private:
     void PaintScene(Canvas& canvas) const;
@@ -220,6 +260,10 @@ class Pond {
     void PaintGameLikeBobber(Canvas& canvas, const Rect& hot) const;
     void PaintGameLikeSplash(Canvas& canvas, const Rect& hot) const;
     std::int64_t DrawBiteTime(std::int64_t castAt);
+    int WhisperPhase() const;
+    void ShowLoginScreen();
+    void PaintChat(Canvas& canvas) const;
+    void PaintLoginScreen(Canvas& canvas) const;
 
     Options options_;
     PondRandom random_;
@@ -232,6 +276,11 @@ class Pond {
     std::int64_t landAt_ = 0;
     std::int64_t biteAt_ = 0;
     std::vector<int> catchDelaysMs_;
+    bool whisperCounted_ = false;
+    bool chatOpen_ = false;
+    std::string chatText_;
+    bool loginScreen_ = false;
+    std::string accountText_;
     struct Ripple {
         int x, y, length;
     };

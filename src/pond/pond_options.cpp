@@ -56,7 +56,8 @@ constexpr long long kMaxMs = 24LL * 3600 * 1000;
 
 bool IsKnownOption(const std::wstring& name) {
     return name == L"--seed" || name == L"--scene" || name == L"--pos" || name == L"--stats" ||
-           name == L"--indicator" || name == L"--bite" || name == L"--land";
+           name == L"--indicator" || name == L"--bite" || name == L"--land" || name == L"--whisper" ||
+           name == L"--disconnect" || name == L"--close";
 }
 
 // A seed: up to 19 decimal digits and nothing else.
@@ -104,11 +105,18 @@ std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstr
         } else {
             return "expected game, or MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
         }
-    } else {  // --land
+    } else {  // --land and the times of what happens to a player left alone
         long long ms = 0;
         if (!ParseNumber(value, 0, kMaxMs, ms))
             return "expected milliseconds from 0";
-        out.options.landMs = static_cast<int>(ms);
+        if (name == L"--land")
+            out.options.landMs = static_cast<int>(ms);
+        else if (name == L"--whisper")
+            out.options.whisperAtMs = ms;
+        else if (name == L"--disconnect")
+            out.options.disconnectAtMs = ms;
+        else
+            out.options.closeAtMs = ms;
     }
     return std::nullopt;
 }

@@ -16,8 +16,9 @@ struct CommandLine {
 };
 
 inline constexpr char kUsage[] =
-    "usage: pond.exe [--seed N] [--scene dark|bright] [--pos X,Y] [--stats PATH]\n"
-    "                [--indicator R,G,B] [--bite game|MIN_MS,MAX_MS] [--land MS]\n";
+    "usage: pond.exe [--seed N] [--scene dark|bright|dusk|sunlit|pale] [--pos X,Y] [--stats PATH]\n"
+    "                [--indicator R,G,B] [--bite game|MIN_MS,MAX_MS] [--land MS]\n"
+    "                [--whisper MS] [--disconnect MS] [--close MS]\n";
 
 // Reads the arguments that follow the program name. False, with a one-line reason in `error`,
 // when an option is unknown, lacks its value or has a value out of range.

@@ -52,6 +52,12 @@ void SimPondContent::OnKey(std::uint16_t virtualKey, bool release, const sim::Wi
         pond_.KeyDown(virtualKey, state.now);
 }
 
+void SimPondContent::OnCharacter(wchar_t character, const sim::WindowState& state) {
+    std::lock_guard lock(mutex_);
+    Follow(state);
+    pond_.Character(character, state.now);
+}
+
 void SimPondContent::OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) {
     std::lock_guard lock(mutex_);
     Follow(state);
@@ -64,6 +70,8 @@ void SimPondContent::OnMouseButton(platform::MouseButtonAction action, const sim
 void SimPondContent::OnTime(const sim::WindowState& state) {
     std::lock_guard lock(mutex_);
     Follow(state);
+    if (pond_.Closed())
+        sim::Desktop::Get().RemoveWindow(state.handle);
 }
 
 std::optional<std::uint64_t> SimPondContent::LookVersion(const sim::WindowState& state) {

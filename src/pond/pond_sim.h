@@ -18,6 +18,7 @@ class SimPondContent : public sim::WindowContent {
 
     void Paint(sim::Surface& surface, const sim::WindowState& state) override;
     void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override;
+    void OnCharacter(wchar_t character, const sim::WindowState& state) override;
     void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override;
     void OnTime(const sim::WindowState& state) override;
     std::optional<std::uint64_t> LookVersion(const sim::WindowState& state) override;
@@ -53,7 +54,8 @@ struct SimPond {
     static constexpr Point IndicatorPosition() { return kIndicatorPosition; }
 };
 
-// Adds a pond window titled "World of Warcraft" on top of the simulated desktop.
+// Adds a pond window titled "World of Warcraft" on top of the simulated desktop. At the options'
+// closing time the window leaves the desktop.
 SimPond AddSimPond(const Options& options = {},
                    const Rect& outer = {0, 0, kDefaultWidth, kDefaultHeight},
                    Point clientOffset = {8, 31});

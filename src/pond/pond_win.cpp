@@ -5,6 +5,7 @@
 // without a mouse-move message), advances the model and, when the picture changed, draws it into
 // a DIB section and copies that to the window in one BitBlt. The counters are shown in the
 // window's panel and, after every change, written to the stats file by replacing it atomically.
+// Typed characters (WM_CHAR) go to the chat entry line and the login screen's account field.
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
@@ -154,6 +155,10 @@ void PondWindow::Frame() {
         pond_.SetPointer({cursor.x - outer.left, cursor.y - outer.top});
     pond_.Advance(Now());
     WriteStatsIfChanged();
+    if (pond_.Closed()) {
+        DestroyWindow(Handle());
+        return;
+    }
 
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -212,7 +217,8 @@ void PondWindow::DrawPanel(HDC dc, POINT clientOffset) {
     swprintf(lines[0], 96, L"casts %d   landed %d   bites %d", c.casts, c.landed, c.bites);
     swprintf(lines[1], 96, L"caught %d   looted %d", c.caught, c.looted);
     swprintf(lines[2], 96, L"early %d   escaped %d   missed %d", c.early, c.escaped, c.missed);
-    swprintf(lines[3], 96, L"jumps %d", c.jumps);
+    swprintf(lines[3], 96, L"jumps %d   whispers %d   logout %d   login keys %d", c.jumps, c.whispers, c.logouts,
+             c.loginKeys);
     swprintf(lines[4], 96, L"indicator %d,%d shows %d,%d,%d", pond::kIndicatorPosition.x, pond::kIndicatorPosition.y,
              o.indicator.r, o.indicator.g, o.indicator.b);
     swprintf(lines[5], 96, L"seed %llu, %hs scene", static_cast<unsigned long long>(o.seed), pond::SceneName(o.scene));
@@ -263,6 +269,10 @@ LRESULT PondWindow::HandleMessage(UINT message, WPARAM wp, LPARAM lp) {
             // Held keys repeat; only the first press acts.
             if ((lp & (1 << 30)) == 0)
                 pond_.KeyDown(static_cast<std::uint16_t>(wp), Now());
+            Frame();
+            return 0;
+        case WM_CHAR:
+            pond_.Character(static_cast<wchar_t>(wp), Now());
             Frame();
             return 0;
         case WM_RBUTTONDOWN: {

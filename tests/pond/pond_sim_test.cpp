@@ -82,5 +82,29 @@ TEST_F(SimPondTest, AnUnansweredSplashEscapesWithTheVirtualClock) {
     EXPECT_EQ(pond.counters(), (Counters{.casts = 1, .landed = 1, .bites = 1, .escaped = 1}));
 }
 
+// Keys typed into the pond's window type what the game window's layout makes of them (on the
+// German layout Shift+7 is "/"); a character event types its character; at its closing time the
+// window leaves the desktop.
+TEST_F(SimPondTest, KeysTypeOnTheLayoutAndTheWindowCloses) {
+    sim::Desktop& desktop = sim::Desktop::Get();
+    desktop.SetKeyboardLayout(sim::Desktop::Layout::German);
+    const SimPond pond = AddSimPond(Options{.closeAtMs = 1000});
+    ASSERT_TRUE(platform::BringToForeground(pond.handle));
+    PressKey(0x0D);
+    platform::SendKeyEvent(kShift, false);
+    PressKey('7');
+    PressKey('L');
+    platform::SendKeyEvent(kShift, true);
+    PressKey('O');
+    platform::SendCharacterEvent(0x00E9, false);
+    platform::SendCharacterEvent(0x00E9, true);
+    PressKey(0x0D);
+    EXPECT_EQ(pond.counters().chats, std::vector<std::string>{"/Lo\x7F"});
+    desktop.Advance(999);
+    EXPECT_TRUE(desktop.IsWindow(pond.handle));
+    desktop.Advance(1);
+    EXPECT_FALSE(desktop.IsWindow(pond.handle));
+}
+
 }  // namespace
 }  // namespace pond

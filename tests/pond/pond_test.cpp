@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pond/pond.h"
+#include "pond/pond_text.h"
 
 namespace pond {
 namespace {
@@ -96,7 +97,8 @@ TEST(PondBites, ARangeBitesWithinItAfterTheLanding) {
 // Hosts draw again only when the look changes, and the simulated desktop skips ahead to the next
 // change: the look must change exactly when NextLookChange says, and at no other time.
 TEST(PondBites, TheLookChangesExactlyWhenAnnounced) {
-    for (const Options& options : {Options{.seed = 3}, Options{.seed = 4, .biteRange = BiteRange{}}}) {
+    for (const Options& options : {Options{.seed = 3}, Options{.seed = 4, .biteRange = BiteRange{}},
+                                   Options{.seed = 6, .whisperAtMs = 2000, .disconnectAtMs = 29000}}) {
         Pond pond(options);
         pond.SetPointer({0, 0});
         pond.KeyDown(kCastKey, 10);
@@ -439,8 +441,121 @@ TEST(PondOutcomes, AClickWhileTheLineIsInTheAirMisses) {
 }
 
 TEST(PondCounters, FormatsOneKeyValueLinePerCounter) {
-    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9}),
-              "casts=1\nlanded=2\nbites=3\ncaught=4\nlooted=5\nearly=6\nescaped=7\nmissed=8\njumps=9\n");
+    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, {"hi", "/sit"}}),
+              "casts=1\nlanded=2\nbites=3\ncaught=4\nlooted=5\nearly=6\nescaped=7\nmissed=8\njumps=9\n"
+              "whispers=10\nlogout=11\nlogin_keys=12\nchat=hi\nchat=/sit\n");
+}
+
+int PixelsOf(const BufferCanvas& frame, Color color, Rect* bounds = nullptr) {
+    int count = 0;
+    Rect seen{kDefaultWidth, kDefaultHeight, 0, 0};
+    for (int y = 0; y < frame.Height(); ++y) {
+        for (int x = 0; x < frame.Width(); ++x) {
+            if (frame.At(x, y) == color) {
+                ++count;
+                seen = {std::min(seen.left, x), std::min(seen.top, y), std::max(seen.right, x + 1),
+                        std::max(seen.bottom, y + 1)};
+            }
+        }
+    }
+    if (bounds)
+        *bounds = seen;
+    return count;
+}
+
+void Type(Pond& pond, const std::string& text, std::int64_t now) {
+    for (char c : text)
+        pond.Character(static_cast<wchar_t>(c), now);
+}
+
+constexpr std::uint16_t kEnter = 0x0D;
+
+// The whisper shows in the chat line in exactly the whisper colour, every lit cell of its letters
+// 2 x 2 pixels of it, then fades out of that colour and is gone; it counts once.
+TEST(PondChat, AWhisperShowsInItsColourThenFades) {
+    for (Scene scene : {Scene::Dark, Scene::Sunlit, Scene::Pale}) {
+        Pond pond(Options{.scene = scene, .whisperAtMs = 1000});
+        pond.KeyDown(kCastKey, 0);
+        pond.Advance(999);
+        EXPECT_EQ(PixelsOf(Frame(pond), kWhisperColor), 0);
+        pond.Advance(1000);
+        Rect bounds;
+        EXPECT_EQ(PixelsOf(Frame(pond), kWhisperColor, &bounds), 4 * LitCells(kWhisperText)) << SceneName(scene);
+        EXPECT_GE(bounds.left, kChatLineRect.left);
+        EXPECT_GE(bounds.top, kChatLineRect.top);
+        EXPECT_LE(bounds.right, kChatLineRect.right);
+        EXPECT_LE(bounds.bottom, kChatLineRect.bottom);
+        pond.Advance(1000 + kWhisperShowsMs - 1);
+        EXPECT_GT(PixelsOf(Frame(pond), kWhisperColor), 0);
+        pond.Advance(1000 + kWhisperShowsMs);
+        EXPECT_EQ(PixelsOf(Frame(pond), kWhisperColor), 0) << "fading";
+        EXPECT_NE(pond.CurrentLook().whisperPhase, -1);
+        pond.Advance(1000 + kWhisperShowsMs + kWhisperFadeSteps * kWhisperFadeStepMs);
+        EXPECT_EQ(pond.CurrentLook().whisperPhase, -1);
+        EXPECT_EQ(pond.counters().whispers, 1);
+    }
+}
+
+// Enter opens the chat entry line and sends it; "/logout" shows the login screen, where every key
+// but a modifier goes into the account-name field; any other line is counted as chat.
+TEST(PondChat, TheChatLineSendsChatAndLogsOut) {
+    Pond pond(Options{.seed = 2});
+    pond.KeyDown(kEnter, 0);
+    pond.Character(L'\r', 0);
+    pond.KeyDown(kCastKey, 10);  // types "1", does not cast
+    Type(pond, "1 hi", 10);
+    pond.KeyDown(kJumpKey, 20);
+    EXPECT_EQ(pond.CurrentLook().chatText, "1 hi");
+    pond.KeyDown(kEnter, 30);
+    pond.KeyDown(kEnter, 40);  // an empty line sends nothing
+    pond.KeyDown(kEnter, 50);
+    EXPECT_FALSE(pond.CurrentLook().chatOpen);
+    pond.KeyDown(kCastKey, 60);
+    EXPECT_EQ(pond.counters().casts, 1);
+    EXPECT_EQ(pond.counters().jumps, 0);
+    pond.Advance(400);
+    ASSERT_TRUE(pond.HotArea());
+
+    pond.KeyDown(kEnter, 500);
+    Type(pond, "/logout", 500);
+    pond.KeyDown(kEnter, 510);
+    EXPECT_TRUE(pond.OnLoginScreen());
+    EXPECT_FALSE(pond.HotArea());
+    pond.KeyDown(0x10, 520);  // Shift
+    pond.KeyDown(kCastKey, 520);
+    pond.Character(L'1', 520);
+    pond.KeyDown(kEnter, 530);
+    pond.RightClick({400, 200}, false, 540);
+    EXPECT_EQ(pond.CurrentLook().accountText, "1");
+    EXPECT_EQ(FormatCounters(pond.counters()), FormatCounters(Counters{.casts = 1,
+                                                                       .landed = 1,
+                                                                       .missed = 1,
+                                                                       .logouts = 1,
+                                                                       .loginKeys = 2,
+                                                                       .chats = {"1 hi"}}));
+    // The login screen: no whisper, no water, no bobber, whatever comes.
+    const BufferCanvas& frame = Frame(pond);
+    EXPECT_EQ(frame.At(500, 200), frame.At(100, 700));
+}
+
+// A disconnect takes the bobber and the fish away; the window closes at its time.
+TEST(PondChat, ADisconnectShowsTheLoginScreenAndTheWindowClosesOnTime) {
+    Pond pond(Options{.seed = 2, .biteRange = BiteRange{.minMs = 100, .maxMs = 100}, .disconnectAtMs = 1000,
+                      .closeAtMs = 5000});
+    pond.KeyDown(kCastKey, 0);
+    pond.Advance(500);
+    ASSERT_EQ(pond.bobberState(), Pond::BobberState::Splashing);
+    pond.Advance(1000);
+    EXPECT_TRUE(pond.OnLoginScreen());
+    EXPECT_FALSE(pond.HotArea());
+    pond.KeyDown(kCastKey, 1100);
+    pond.KeyDown(kJumpKey, 1200);
+    EXPECT_EQ(FormatCounters(pond.counters()),
+              FormatCounters(Counters{.casts = 1, .landed = 1, .bites = 1, .escaped = 1, .loginKeys = 2}));
+    EXPECT_FALSE(pond.Closed());
+    EXPECT_EQ(pond.NextLookChange(), 5000);
+    pond.Advance(5000);
+    EXPECT_TRUE(pond.Closed());
 }
 
 }  // namespace

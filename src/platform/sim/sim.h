@@ -84,6 +84,8 @@ public:
     // and title bar; window coordinates equal surface coordinates.
     virtual void Paint(Surface& surface, const WindowState& state) = 0;
     virtual void OnKey(std::uint16_t /*virtualKey*/, bool /*release*/, const WindowState& /*state*/) {}
+    // The character a key press made on the game's layout (after its OnKey), or a character event.
+    virtual void OnCharacter(wchar_t /*character*/, const WindowState& /*state*/) {}
     virtual void OnMouseButton(platform::MouseButtonAction /*action*/, const WindowState& /*state*/) {}
     // The virtual clock moved forward to state.now.
     virtual void OnTime(const WindowState& /*state*/) {}
@@ -295,6 +297,8 @@ private:
     Window* FindWindowLocked(WindowHandle h);
     WindowState StateLocked(const Window& w) const;
     Point ConfinePointerLocked(Point p) const;
+    // What a key going down types with the modifiers now held, as the system translates it.
+    std::optional<wchar_t> CharacterForKeyLocked(std::uint16_t virtualKey) const;
     // Composes into `out`, reusing its storage.
     Surface ComposeLocked(const Rect& area, Surface out = {}) const;
     void Record(InjectedEvent e);

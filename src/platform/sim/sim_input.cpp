@@ -109,9 +109,26 @@ bool Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
     Record(e);
     if (const auto* w = FindWindowLocked(foreground_)) {
         auto content = w->content;
-        if (content) content->OnKey(virtualKey, release, StateLocked(*w));
+        if (content) {
+            content->OnKey(virtualKey, release, StateLocked(*w));
+            if (const auto typed = release ? std::nullopt : CharacterForKeyLocked(virtualKey))
+                content->OnCharacter(*typed, StateLocked(*w));
+        }
     }
     return true;
+}
+
+std::optional<wchar_t> Desktop::CharacterForKeyLocked(std::uint16_t virtualKey) const {
+    const bool shift = IsKeyDown(0x10) || IsKeyDown(0xA0) || IsKeyDown(0xA1);
+    const bool ctrl = IsKeyDown(0x11) || IsKeyDown(0xA2) || IsKeyDown(0xA3);
+    const bool alt = IsKeyDown(0x12) || IsKeyDown(0xA4) || IsKeyDown(0xA5);
+    const platform::KeyStroke pressed{virtualKey, shift, ctrl, alt};
+    std::vector<wchar_t> characters{L'\r', 0x00DF};
+    for (wchar_t c = 0x20; c < 0x7F; ++c) characters.push_back(c);
+    for (const wchar_t c : characters) {
+        if (KeyStrokeFor(c) == pressed) return c;
+    }
+    return std::nullopt;
 }
 
 bool Desktop::InjectMouseButton(platform::MouseButtonAction action, int dx, int dy) {
@@ -225,6 +242,10 @@ bool Desktop::InjectCharacter(wchar_t character, bool release) {
     e.release = release;
     e.target = foreground_;
     Record(e);
+    if (const auto* w = FindWindowLocked(foreground_); w && !release) {
+        auto content = w->content;
+        if (content) content->OnCharacter(character, StateLocked(*w));
+    }
     return true;
 }
 
