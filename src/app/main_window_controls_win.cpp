@@ -15,8 +15,7 @@ const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& Contro
         {ResultLabel, kWindow, Label, L"Not Running", {68, 526, 0, 0}},
         {SettingsGroup, kWindow, GroupBox, L"Settings", {34, 401, 326, 118}},
         {AutolootBox, SettingsGroup, CheckBox, L"Autoloot", {33, 29, 65, 17}, 0, true, true},
-        // The only box that does not tick itself: it never changes, being disabled.
-        {WhisperBox, SettingsGroup, CheckBox, L"Whisper Sound", {33, 56, 99, 17}, BS_CHECKBOX, false},
+        {WhisperBox, SettingsGroup, CheckBox, L"Whisper Sound", {33, 56, 99, 17}},
         {GameOverlayBox, SettingsGroup, CheckBox, L"Overlay", {33, 82, 62, 17}, 0, false},
         {LogoutBox, SettingsGroup, CheckBox, L"Logout in minutes: ", {166, 56, 115, 17}},
         {LogoutMinutesBox, SettingsGroup, NumberBox, L"", {275, 54, 34, 20}, 0, false},

@@ -2,7 +2,6 @@
 // and the option boxes.
 #include <windows.h>
 
-#include <mmsystem.h>
 #include <richedit.h>
 
 #include <cstdint>
@@ -68,6 +67,7 @@ void MainWindow::StartSession() {
     }
 
     logoutMinutes_ = logoutMinutes;
+    whisperSound_ = IsChecked(Control::WhisperBox);
     SetResult(kRunning, kGreen);
     EnableWindow(At(Control::ScreenshotButton), FALSE);
     EnablePickPixel(false);
@@ -136,8 +136,7 @@ void MainWindow::PollHotkeys() {
     }
 }
 
-void MainWindow::CallThePlayer() {
-    PlaySoundW(L"SystemNotification", nullptr, SND_ALIAS | SND_ASYNC);
+void MainWindow::FlashTaskbarButton() {
     // Flashes until the player brings the window forward.
     FLASHWINFO flash{sizeof flash, Handle(), FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
     FlashWindowEx(&flash);

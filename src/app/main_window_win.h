@@ -104,11 +104,12 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::wstring WaitTimeText() override;
     bool AutolootChecked() override;
     std::optional<int> LogoutMinutes() override { return logoutMinutes_; }
+    bool WhisperSoundChecked() override { return whisperSound_; }
     fishing::BobberColor CurrentBobberColor() override;
     fishing::SplashMode Mode() override { return splashMode_; }
     void AppendLog(const std::string& text) override;
     bool CancellationPending() override { return sessionWorker_.CancellationPending(); }
-    void CallThePlayer() override;
+    void FlashTaskbarButton() override;
     void ShowNotRunning() override;
     void EnableScreenshotButton() override;
     void EnableStartButton() override;
@@ -200,6 +201,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     ui::BackgroundWorker hotkeyPoller_;
     // "Logout in minutes" as Start read it, for the session.
     std::optional<int> logoutMinutes_;
+    // "Whisper Sound" as Start read it, for the session.
+    bool whisperSound_ = false;
     ui::BackgroundWorker colourPicker_;
     ui::BackgroundWorker frameTracker_;
 };

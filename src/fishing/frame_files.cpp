@@ -10,6 +10,8 @@
 namespace fishing {
 namespace {
 
+thread_local FrameWatcher t_frameWatcher;
+
 std::mutex g_problemMutex;
 std::optional<std::string> g_problem;
 
@@ -27,7 +29,19 @@ bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMP& image) {
         NoteProblem(std::string("Could not write ") + capture::kFrameFile + ": " + captured.error);
         return false;
     }
-    return ReadWholeFrame(image, capture::kFrameFile);
+    if (!ReadWholeFrame(image, capture::kFrameFile))
+        return false;
+    if (t_frameWatcher)
+        t_frameWatcher(image);
+    return true;
+}
+
+FrameWatchScope::FrameWatchScope(FrameWatcher watcher) {
+    t_frameWatcher = std::move(watcher);
+}
+
+FrameWatchScope::~FrameWatchScope() {
+    t_frameWatcher = nullptr;
 }
 
 bool ReadWholeFrame(BMP& image, const char* file) {

@@ -2,6 +2,7 @@
 // whole shows nothing, and what went wrong is kept for the session's log.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,19 @@ namespace fishing {
 // Captures the game window into the frame file and reads it back into `image`; true only when the
 // file was written and read back whole.
 bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMP& image);
+
+// Shown every frame that CaptureAndReadFrame reads back whole on the calling thread, while set
+// (a session's whisper alert); none: no one.
+using FrameWatcher = std::function<void(const BMP& frame)>;
+
+// Sets the calling thread's frame watcher for as long as it lives.
+class FrameWatchScope {
+  public:
+    explicit FrameWatchScope(FrameWatcher watcher);
+    ~FrameWatchScope();
+    FrameWatchScope(const FrameWatchScope&) = delete;
+    FrameWatchScope& operator=(const FrameWatchScope&) = delete;
+};
 
 // Reads `file` into `image`; true only when the read gave the whole image.
 bool ReadWholeFrame(BMP& image, const char* file);

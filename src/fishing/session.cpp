@@ -13,6 +13,7 @@
 #include "fishing/frame_files.h"
 #include "fishing/numbers.h"
 #include "fishing/search.h"
+#include "fishing/whisper.h"
 #include "input/input.h"
 
 namespace fishing {
@@ -96,6 +97,12 @@ class SessionScope {
     SessionScope& operator=(const SessionScope&) = delete;
 };
 
+// Calls the player back to the computer: a sound, and the taskbar button flashing.
+void CallThePlayer(SessionHost& host) {
+    platform::PlayNotificationSound();
+    host.FlashTaskbarButton();
+}
+
 // Logs out of the game as a player does: Enter opens the chat line, the command, Enter sends it.
 void LogOut(platform::WindowHandle hwnd) {
     constexpr std::uint16_t kEnterKey = 0x0D;
@@ -137,6 +144,19 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
     const std::optional<int> logoutMinutes = host.LogoutMinutes();
     const std::int64_t logoutAt =
         logoutMinutes ? sessionStart + *logoutMinutes * 60000LL : std::numeric_limits<std::int64_t>::max();
+
+    // Every frame the cycle captures is also looked at for a whisper in the chat; the watch square
+    // is where the pointer is.
+    WhisperWatch whispers;
+    const auto watchForWhispers = [&](const BMP& frame) {
+        const platform::Point pointer = platform::GetPointerPosition();
+        const platform::Rect window = platform::GetWindowRect(hwnd);
+        if (!whispers.NewWhisper(CountWhisperPixels(frame, pointer.x - window.left, pointer.y - window.top)))
+            return;
+        CallThePlayer(host);
+        host.AppendLog(ElapsedPrefix(sessionStart) + kWhisperLine);
+    };
+    const FrameWatchScope frameWatch(host.WhisperSoundChecked() ? FrameWatcher(watchForWhispers) : FrameWatcher());
 
     // The session ends before its next key, click or pointer move once the game is gone (the
     // input module holds those back meanwhile).
@@ -197,7 +217,7 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             castsWithoutBobber = watch == WatchEnd::NoBobber ? castsWithoutBobber + 1 : 0;
         if (castsWithoutBobber >= kCastsWithoutBobberToStop) {
             host.AppendLog(ElapsedPrefix(sessionStart) + kNoBobberLine);
-            host.CallThePlayer();
+            CallThePlayer(host);
             break;
         }
         platform::Sleep(kAfterCycleDelayMs);

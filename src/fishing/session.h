@@ -43,6 +43,9 @@ class SessionHost {
     // Read once when the session starts, after those: the minutes after which the session logs
     // out of the game and stops ("Logout in minutes"), or none.
     virtual std::optional<int> LogoutMinutes() { return std::nullopt; }
+    // Read once when the session starts, after that: whether a whisper calls the player ("Whisper
+    // Sound").
+    virtual bool WhisperSoundChecked() { return false; }
 
     // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;
@@ -56,9 +59,9 @@ class SessionHost {
     // The worker's cancellation flag, set by Stop.
     virtual bool CancellationPending() = 0;
 
-    // Calls the player back to the computer: the system's notification sound, and the window's
-    // taskbar button flashing until the window is brought forward.
-    virtual void CallThePlayer() {}
+    // Flashes the window's taskbar button until the window is brought forward (with the system's
+    // notification sound, which the session plays, this calls the player back to the computer).
+    virtual void FlashTaskbarButton() {}
 
     // The end steps, called in this order once the loop has seen the request (or a step failed).
     virtual void ShowNotRunning() = 0;  // Result: red "Not Running"
@@ -81,7 +84,8 @@ std::string SummaryLine(const SessionCounts& counts);
 
 // Runs a whole session on the calling thread; returns after the end steps. Whatever ends it, the
 // last log line sums it up. It stops by itself when the game window closes or loses its title,
-// and after kCastsWithoutBobberToStop casts in a row whose sweep found no bobber.
+// and after kCastsWithoutBobberToStop casts in a row whose sweep found no bobber. With "Whisper
+// Sound" it calls the player, and goes on, when a whisper comes in.
 void RunSession(SessionHost& host);
 
 }  // namespace fishing

@@ -162,6 +162,9 @@ int Rand();
 // frames); afterwards they may again. For the calling thread, which must be the one that asked.
 void KeepSystemAwake(bool awake);
 
+// Plays the system's notification sound and returns at once (it plays on by itself).
+void PlayNotificationSound();
+
 // --- Network and commands ----------------------------------------------------------------------
 
 // Fetches `url` into the file `path`, fresh from the server (never from a cache). True when the platform call succeeded; the content must

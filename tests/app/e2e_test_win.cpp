@@ -126,7 +126,7 @@ const Expected kFirstDisplay[] = {
     {L"SHOW FISHING\r\nOVERLAY", 218, 311, 125, 56, true, -1},
     {L"Settings", 34, 401, 326, 118, true, -1},
     {L"Autoloot", 67, 430, 65, 17, true, 1},
-    {L"Whisper Sound", 67, 457, 99, 17, false, 0},
+    {L"Whisper Sound", 67, 457, 99, 17, true, 0},
     {L"Overlay", 67, 483, 62, 17, false, 0},
     {L"Fishing Wait Time:", 200, 430, 113, 17, true, 0},
     {L"17", 309, 428, 34, 20, false, -1},

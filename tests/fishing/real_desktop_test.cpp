@@ -10,6 +10,7 @@
 
 #include "fake_game.h"
 #include "fishing/session.h"
+#include "fishing/whisper.h"
 #include "input/input.h"
 #include "pond/pond_sim.h"
 #include "test_host.h"
@@ -447,7 +448,8 @@ TEST_F(RealDesktopTest, TenCastsWithoutABobberStopTheSessionAndCallThePlayer) {
     };
     fishing::RunSession(host_);
     EXPECT_EQ(LinesOf(fishing::kNoBobberLine), 1) << host_.LogText();
-    EXPECT_EQ(host_.playerCalls, 1);
+    EXPECT_EQ(host_.flashes, 1);
+    EXPECT_EQ(desktop.SoundsPlayed(), 1);
     EXPECT_EQ(pond_.counters().casts, 10) << "ten casts went out, one was held back";
     EXPECT_NE(host_.summary.find(": 10 casts, 0 bobbers found,"), std::string::npos) << host_.summary;
     EXPECT_TRUE(awakeDuring) << "the computer may sleep during a session";
@@ -510,8 +512,68 @@ TEST_F(RealDesktopTest, LogsOutWhenItsMinutesHavePassed) {
         EXPECT_EQ(std::vector<std::uint16_t>(keys.end() - static_cast<std::ptrdiff_t>(expected.size()), keys.end()),
                   expected);
         EXPECT_FALSE(desktop.IsKeyDown(0x10));
-        EXPECT_NE(host_.summary.find(" clicks an hour."), std::string::npos);
-        EXPECT_GE(pond_.counters().caught, 5) << FormatCounters(pond_.counters());
+        // The game logged out, and nothing was typed into its login screen after.
+        const pond::Counters counters = pond_.counters();
+        EXPECT_EQ(counters.logouts, 1) << FormatCounters(counters);
+        EXPECT_EQ(counters.loginKeys, 0) << FormatCounters(counters);
+        EXPECT_TRUE(counters.chats.empty()) << FormatCounters(counters);
+        EXPECT_GE(counters.caught, 5) << FormatCounters(counters);
+        const int clicks = counters.caught + counters.early + counters.missed;
+        EXPECT_NE(host_.summary.find(": " + std::to_string(counters.casts) + " casts, "), std::string::npos)
+            << host_.summary << FormatCounters(counters);
+        EXPECT_NE(host_.summary.find(", " + std::to_string(clicks) + " clicks, "), std::string::npos)
+            << host_.summary << FormatCounters(counters);
+    }
+}
+
+// The game disconnects: its login screen shows no bobber, so the session stops after ten casts,
+// each of which went into the account-name field, and nothing after.
+TEST_F(RealDesktopTest, ADisconnectStopsTheSessionAfterTenCasts) {
+    desktop.RemoveWindow(pond_.handle);
+    pond_ = pond::AddSimPond(pond::Options{.disconnectAtMs = desktop.Now() + 1}, {100, 50, 900, 650});
+    host_.stopAt = [](int) { return false; };
+    fishing::RunSession(host_);
+    EXPECT_EQ(LinesOf(fishing::kNoBobberLine), 1) << host_.LogText();
+    const pond::Counters counters = pond_.counters();
+    EXPECT_EQ(counters.casts, 0) << FormatCounters(counters);
+    EXPECT_EQ(counters.loginKeys, 10) << FormatCounters(counters);
+    EXPECT_NE(host_.summary.find(": 10 casts, 0 bobbers found,"), std::string::npos) << host_.summary;
+    EXPECT_EQ(desktop.SoundsPlayed(), 1);
+    EXPECT_EQ(host_.flashes, 1);
+}
+
+// "Whisper Sound": a whisper in the chat calls the player once, with one log line at the time it
+// came, however many frames show it; the session goes on fishing. Unchecked, nothing is said.
+TEST_F(RealDesktopTest, AWhisperCallsThePlayerOnce) {
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        TearDown();
+        SetUp();
+        desktop.RemoveWindow(pond_.handle);
+        pond::Options options{.landMs = 0, .biteRange = pond::BiteRange{.minMs = 3000, .maxMs = 3500}};
+        options.whisperAtMs = desktop.Now() + 5000;
+        pond_ = pond::AddSimPond(options, {100, 50, 900, 650});
+        host_.whisperSound = checked;
+        host_.onLog = [&](const std::string& text) {
+            if (text.ends_with("Scanning for Fish\n"))
+                RestPointerOnBobber();
+        };
+        host_.stopAt = [&](int) { return CycleLines() >= 4; };
+        const std::int64_t start = desktop.Now();
+        fishing::RunSession(host_);
+        const pond::Counters counters = pond_.counters();
+        EXPECT_EQ(counters.whispers, 1);
+        EXPECT_EQ(counters.caught, 4) << FormatCounters(counters);
+        EXPECT_EQ(LinesOf(fishing::kWhisperLine), checked ? 1 : 0) << host_.LogText();
+        EXPECT_EQ(desktop.SoundsPlayed(), checked ? 1 : 0);
+        EXPECT_EQ(host_.flashes, checked ? 1 : 0);
+        for (const auto& piece : host_.log) {
+            if (piece.text.ends_with(fishing::kWhisperLine)) {
+                EXPECT_GE(piece.time - start, 5000);
+                EXPECT_LT(piece.time - start, 6000) << "said long after it came";
+                EXPECT_TRUE(piece.text.starts_with(ExpectedPrefix(piece.time - start))) << piece.text;
+            }
+        }
     }
 }
 

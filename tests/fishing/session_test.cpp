@@ -43,7 +43,7 @@ constexpr char kEmptySummary[] = "Session 0:00:00: 0 casts, 0 bobbers found, 0 s
 
 TEST_F(SessionTest, StopPendingBeforeTheFirstCycleWritesOnlyTheSummary) {
     fishing::RunSession(host);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"x", "y", "wait", "autoloot", "not running", "screenshot enabled",
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"x", "y", "wait", "autoloot", "whisper", "not running", "screenshot enabled",
                                                     "start enabled"}));
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(host.summary, kEmptySummary);
@@ -208,7 +208,7 @@ TEST_F(SessionTest, StopDuringTheWatchWaitsForTheCatchAndThePause) {
     }
     EXPECT_EQ(host.endTime, rightUp + 700);
     EXPECT_EQ(host.log.size(), 2u);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"x", "y", "wait", "autoloot", "not running", "screenshot enabled",
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"x", "y", "wait", "autoloot", "whisper", "not running", "screenshot enabled",
                                                     "start enabled"}));
 }
 

@@ -20,6 +20,7 @@ class TestHost : public fishing::SessionHost {
     std::wstring waitText = L"17";
     bool autoloot = false;
     std::optional<int> logoutMinutes;
+    bool whisperSound = false;
     fishing::BobberColor color;
     fishing::SplashMode mode = fishing::SplashMode::Dark;
 
@@ -34,7 +35,7 @@ class TestHost : public fishing::SessionHost {
     };
     std::vector<LogPiece> log;  // everything but the closing summary line
     std::string summary;        // the line that sums the session up, once it has ended
-    int playerCalls = 0;        // the sound and the flashing button
+    int flashes = 0;            // of the taskbar button
     std::vector<std::string> calls;  // settings reads and end steps, in order
     int checks = 0;
     std::int64_t endTime = -1;
@@ -44,6 +45,7 @@ class TestHost : public fishing::SessionHost {
     std::wstring WaitTimeText() override { return Note("wait", waitText); }
     bool AutolootChecked() override { return Note("autoloot", autoloot); }
     std::optional<int> LogoutMinutes() override { return logoutMinutes; }
+    bool WhisperSoundChecked() override { return Note("whisper", whisperSound); }
     fishing::BobberColor CurrentBobberColor() override { return color; }
     fishing::SplashMode Mode() override { return mode; }
     void AppendLog(const std::string& text) override {
@@ -56,7 +58,7 @@ class TestHost : public fishing::SessionHost {
             onLog(text);
     }
     bool CancellationPending() override { return stopAt(++checks); }
-    void CallThePlayer() override { ++playerCalls; }
+    void FlashTaskbarButton() override { ++flashes; }
     void ShowNotRunning() override {
         endTime = platform::Clock();
         calls.push_back("not running");

@@ -41,5 +41,6 @@ bool DownloadUrlToFile(const std::wstring& url, const std::wstring& path) {
 }
 int RunCommand(const std::string& command) { return sim::Desktop::Get().Run(command); }
 void KeepSystemAwake(bool awake) { sim::Desktop::Get().SetKeptAwake(awake); }
+void PlayNotificationSound() { sim::Desktop::Get().PlaySound(); }
 
 }  // namespace platform

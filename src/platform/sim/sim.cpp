@@ -34,6 +34,7 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     std::memset(keyPressedSinceLook_, 0, sizeof keyPressedSinceLook_);
     releaseBatches_ = 0;
     keptAwake_ = false;
+    soundsPlayed_ = 0;
     keyboardLayout_ = Layout::Us;
     events_.clear();
     clipboard_.reset();

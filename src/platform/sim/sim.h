@@ -243,6 +243,9 @@ public:
     // Whether the program keeps the computer and the display awake.
     void SetKeptAwake(bool awake);
     bool KeptAwake() const;
+    // The notification sounds the program played.
+    void PlaySound();
+    int SoundsPlayed() const;
     // Held by the user or by injected input (a button down counts as its key down).
     bool IsKeyDown(int virtualKey) const;
     // Held now, and pressed since the last look (which the look clears), as the system keeps it.
@@ -325,6 +328,7 @@ private:
     bool keyPressedSinceLook_[256] = {};
     int releaseBatches_ = 0;
     bool keptAwake_ = false;
+    int soundsPlayed_ = 0;
     Layout keyboardLayout_ = Layout::Us;
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;

@@ -254,6 +254,16 @@ void Desktop::SetKeptAwake(bool awake) {
     keptAwake_ = awake;
 }
 
+void Desktop::PlaySound() {
+    std::lock_guard lock(mutex_);
+    ++soundsPlayed_;
+}
+
+int Desktop::SoundsPlayed() const {
+    std::lock_guard lock(mutex_);
+    return soundsPlayed_;
+}
+
 bool Desktop::KeptAwake() const {
     std::lock_guard lock(mutex_);
     return keptAwake_;

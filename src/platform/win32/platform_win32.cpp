@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <urlmon.h>
 #include <wininet.h>
+// after windows.h, which it needs
+#include <mmsystem.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -167,6 +169,10 @@ void SendReleasesAtOnce(const std::uint16_t* keys, int count) {
 
 void KeepSystemAwake(bool awake) {
     SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED : ES_CONTINUOUS);
+}
+
+void PlayNotificationSound() {
+    PlaySoundW(L"SystemNotification", nullptr, SND_ALIAS | SND_ASYNC);
 }
 
 bool IsKeyDown(int virtualKey) {
