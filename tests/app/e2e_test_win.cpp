@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <cstdio>
@@ -72,6 +73,18 @@ class QuorvelEndToEnd : public ::testing::Test {
         const RECT main = WindowRectOf(app->Window());
         options.position = {main.right + 20, 40};
         pond = new Pond(options, WorkDir() + L"\\pond-stats.txt", WorkDir());
+    }
+
+    // Closes the pond and opens another in its place with `options`, its counters in `statsName`.
+    static void ReplacePond(PondOptions options, const std::wstring& statsName) {
+        const RECT place = WindowRectOf(pond->Window());
+        delete pond;
+        pond = nullptr;
+        ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }, 30s))
+            << "the last pond's window outlives it";
+        options.position = {place.left, place.top};
+        pond = new Pond(options, WorkDir() + L"\\" + statsName, WorkDir());
+        ASSERT_TRUE(pond->Ready()) << "the pond never opened";
     }
 
     // Presses Start as a user would and returns the message box it shows, closing it.
@@ -827,18 +840,11 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(dark, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
     for (const std::wstring scene : {L"sunlit", L"dusk"}) {
         SCOPED_TRACE(Narrow(scene));
-        const RECT place = WindowRectOf(pond->Window());
-        delete pond;
-        pond = nullptr;
-        ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }, 30s))
-            << "the last pond's window outlives it";
         PondOptions options;
-        options.position = {place.left, place.top};
         options.scene = scene;
         options.biteMin = 9000;
         options.biteMax = 10000;
-        pond = new Pond(options, WorkDir() + L"\\pond-stats-" + scene + L".txt", WorkDir());
-        ASSERT_TRUE(pond->Ready()) << "the " << Narrow(scene) << " pond never opened";
+        ReplacePond(options, L"pond-stats-" + scene + L".txt");
         ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
         EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5 || pond->Stat("early") > 0; }, 300s))
             << app->Describe();
@@ -916,6 +922,126 @@ TEST_F(QuorvelEndToEnd, TwentySessionsEachStartedByF2AndStoppedByF3) {
                   lines.end());
     }
     ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }));
+    StartPond();
+    ASSERT_TRUE(pond && pond->Ready());
+}
+
+int LinesEndingWith(const std::vector<std::wstring>& lines, const std::wstring& ending) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.ends_with(ending); }));
+}
+
+// The counts of a session's summary line: casts, bobbers found, splashes seen, clicks.
+std::optional<std::array<int, 4>> SummaryCounts(const std::wstring& line) {
+    const std::wregex summary(
+        LR"(Session \d+:\d\d:\d\d: (\d+) casts, (\d+) bobbers found, (\d+) splashes seen, (\d+) clicks, \d+ clicks an hour\.)");
+    std::wsmatch m;
+    if (!std::regex_match(line, m, summary))
+        return std::nullopt;
+    return std::array<int, 4>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+bool Checked(HWND box) {
+    return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// "Whisper Sound" and "Logout in minutes" at one minute: a whisper twenty seconds into the pond's
+// life is said once in the log; after the minute Quorvel logs out of the game (the pond's chat line
+// takes "/logout" and shows the login screen), types nothing after, and ends with its summary,
+// whose casts and clicks are the pond's.
+TEST_F(QuorvelEndToEnd, LogsOutAfterAMinuteAndSaysAWhisperOnce) {
+    ASSERT_TRUE(calibration.ok);
+    PondOptions options;
+    options.biteMin = 9000;
+    options.biteMax = 10000;
+    options.whisperMs = 20000;
+    ReplacePond(options, L"pond-stats-logout.txt");
+    ASSERT_TRUE(pond && pond->Ready());
+    const HWND whisper = app->ByText(L"Whisper Sound");
+    const HWND logout = app->ByText(L"Logout in minutes: ");
+    const HWND minutes = app->ByPlace(309, 455);
+    app->Click(whisper);
+    ASSERT_TRUE(WaitFor([&] { return Checked(whisper); }));
+    app->Click(logout);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }));
+    app->TypeInto(minutes, L"1");
+    ASSERT_TRUE(WaitFor([&] { return WindowText(minutes) == L"1"; }));
+    const std::size_t before = app->LogLines().size();
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    EXPECT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 150s)) << app->Describe();
+    const auto all = app->LogLines();
+    const std::vector<std::wstring> lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                          all.end());
+    ASSERT_GE(lines.size(), 2u) << app->Describe();
+    EXPECT_EQ(LinesEndingWith(lines, L"A whisper came in."), 1) << app->Describe();
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(L"Logged out after 1 minutes.")) << app->Describe();
+    const auto counts = SummaryCounts(lines.back());
+    ASSERT_TRUE(counts.has_value()) << Narrow(lines.back());
+    std::printf("logout pond:");
+    for (const auto& [key, value] : pond->Stats())
+        std::printf(" %s=%d", key.c_str(), value);
+    std::printf("\n");
+    EXPECT_EQ(pond->Stat("logout"), 1);
+    EXPECT_EQ(pond->Stat("login_keys"), 0) << "typed into the login screen";
+    EXPECT_EQ(pond->Stat("whispers"), 1);
+    EXPECT_EQ((*counts)[0], pond->Stat("casts")) << Narrow(lines.back());
+    EXPECT_EQ((*counts)[3], pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed")) << Narrow(lines.back());
+    EXPECT_GE(pond->Stat("caught"), 1);
+
+    app->Click(whisper);
+    app->Click(logout);
+    EXPECT_TRUE(WaitFor([&] { return !Checked(whisper) && !Checked(logout); }));
+    ReplacePond(PondOptions{}, L"pond-stats.txt");
+}
+
+// The game disconnects before the session starts: each cast goes into the login screen's
+// account-name field, no sweep finds a bobber, and after ten casts the session stops by itself.
+TEST_F(QuorvelEndToEnd, ADisconnectStopsTheSessionAfterTenCasts) {
+    ASSERT_TRUE(calibration.ok);
+    PondOptions options;
+    options.disconnectMs = 0;
+    ReplacePond(options, L"pond-stats-disconnect.txt");
+    ASSERT_TRUE(pond && pond->Ready());
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    EXPECT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 300s)) << app->Describe();
+    const auto lines = app->LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(
+        L"No bobber in 10 casts in a row: the session stopped. Is the character still at the water?"))
+        << app->Describe();
+    const auto counts = SummaryCounts(lines.back());
+    ASSERT_TRUE(counts.has_value()) << Narrow(lines.back());
+    EXPECT_EQ((*counts)[0], 10);
+    EXPECT_EQ((*counts)[1], 0);
+    EXPECT_EQ(pond->Stat("login_keys"), 10) << "keys after the session stopped, or casts lost";
+    EXPECT_EQ(pond->Stat("casts"), 0);
+    ReplacePond(PondOptions{}, L"pond-stats.txt");
+}
+
+// The game window closes during the sweep: the session ends before its next pointer move, key or
+// click, and says why.
+TEST_F(QuorvelEndToEnd, TheGameWindowClosingMidSweepEndsTheSession) {
+    ASSERT_TRUE(calibration.ok);
+    PondOptions options;
+    options.landMs = 24 * 3600 * 1000;  // the bobber never lands: the sweeps go on
+    options.closeMs = 12000;
+    ReplacePond(options, L"pond-stats-close.txt");
+    ASSERT_TRUE(pond && pond->Ready());
+    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel(L"World of Warcraft") == nullptr; }, 60s)) << app->Describe();
+    POINT atClose{};
+    GetCursorPos(&atClose);
+    EXPECT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 30s)) << app->Describe();
+    POINT atEnd{};
+    GetCursorPos(&atEnd);
+    EXPECT_EQ(atEnd.x, atClose.x) << "the pointer moved after the game was gone";
+    EXPECT_EQ(atEnd.y, atClose.y) << "the pointer moved after the game was gone";
+    const auto lines = app->LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(L"The game window closed: the session stopped.")) << app->Describe();
+    EXPECT_TRUE(SummaryCounts(lines.back()).has_value()) << Narrow(lines.back());
+    delete pond;
+    pond = nullptr;
     StartPond();
     ASSERT_TRUE(pond && pond->Ready());
 }

@@ -111,6 +111,16 @@ int RunPictures(const std::wstring& folder) {
         ++missing;
     HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
     WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
+
+    // The options a player sets before leaving a session alone.
+    app.Click(app.ByText(L"Whisper Sound"));
+    app.Click(app.ByText(L"Logout in minutes: "));
+    const HWND minutes = app.ByPlace(309, 455);
+    WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }, 5s);
+    app.TypeInto(minutes, L"60");
+    WaitFor([&] { return WindowText(minutes) == L"60"; }, 5s);
+    BringToFront(app.Window());
+    photograph(L"options", WindowRectOf(app.Window()));
     app.ChooseFileMenuItem(L"Exit");
     app.Proc().WaitForExit(10s);
     return missing == 0 ? 0 : 1;

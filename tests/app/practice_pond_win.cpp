@@ -18,6 +18,12 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
               << L" --stats \"" << statsPath << L"\" --scene " << options.scene << L" --indicator "
               << options.indicator[0] << L"," << options.indicator[1] << L"," << options.indicator[2] << L" --bite "
               << options.biteMin << L"," << options.biteMax << L" --land " << options.landMs;
+    const std::pair<const wchar_t*, int> times[] = {
+        {L" --whisper ", options.whisperMs}, {L" --disconnect ", options.disconnectMs}, {L" --close ", options.closeMs}};
+    for (const auto& [option, ms] : times) {
+        if (ms >= 0)
+            arguments << option << ms;
+    }
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
     // A new Wine process can take long to show its window on a loaded machine.

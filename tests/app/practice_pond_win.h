@@ -22,6 +22,10 @@ struct PondOptions {
     int biteMin = 10000;
     int biteMax = 12000;
     int landMs = 300;
+    // Pond times in milliseconds from its start, -1: never.
+    int whisperMs = -1;
+    int disconnectMs = -1;
+    int closeMs = -1;
 };
 
 class Pond {
