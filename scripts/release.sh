@@ -5,7 +5,10 @@
 #
 # Builds Quorvel.exe and pond.exe in release mode from a clean tree (the committed sources, in a
 # fresh build folder) and writes into OUT_DIR what is uploaded under BASE_URL:
-#   Quorvel-<version>-win64.zip   Quorvel.exe, pond.exe, README.md, LICENSE, THIRD-PARTY-NOTICES.txt
+#   Quorvel-<version>-win64.zip   Quorvel.exe, pond.exe, README.md, Guide.html (the player's guide,
+#                                 pictures inside, made with pandoc), LICENSE, THIRD-PARTY-NOTICES.txt;
+#                                 the README and the guide name BASE_URL and where the program
+#                                 looks for the next release
 #   Quorvel.exe                   the same executable as in the zip; the manifest points at it
 #   update.txt                    the tag, the SHA-256 of Quorvel.exe, BASE_URL/Quorvel.exe
 #   update.txt.minisig            minisign's signature of update.txt, with QUORVEL_SIGNING_KEY
@@ -138,8 +141,27 @@ stage="$work/stage/$name"
 mkdir -p "$stage"
 cp "$work/build/src/app/Quorvel.exe" "$work/build/src/pond/pond.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage/Quorvel.exe" "$stage/pond.exe"
-cp "$work/src/README.md" "$work/src/LICENSE" "$stage/"
+cp "$work/src/LICENSE" "$stage/"
 "$work/src/scripts/third-party-notices.sh" >"$stage/THIRD-PARTY-NOTICES.txt"
+
+# Where this release lives and where the program looks for the next one, for the README and the
+# guide in the zip; inside the zip the README's links go to the files beside it.
+manifest_url=$(sed -n 's/^QUORVEL_MANIFEST_URL:STRING=//p' "$work/build/CMakeCache.txt")
+published="This is Quorvel v$version, published at $base/ (this zip, Quorvel.exe, update.txt and update.txt.minisig). File ▸ Update looks for the next release at $manifest_url."
+{
+    sed -n '1p' "$work/src/README.md"
+    printf '\n%s\n' "$published"
+    sed -e '1d' -e 's|\[docs/guide.md\](docs/guide.md)|[Guide.html](Guide.html)|g' \
+        -e 's|\[docs/performance.md\](docs/performance.md)|docs/performance.md in the sources|g' \
+        -e "s|from the release page|from $base/|g" -e "s|from our release page|from $base/|g" \
+        "$work/src/README.md"
+} >"$stage/README.md"
+# One file a player opens with a double click: the guide with its pictures embedded.
+printf '<p><em>%s</em></p>\n' "$published" >"$work/published.html"
+pandoc --self-contained --standalone --from gfm --to html5 --resource-path="$work/src/docs" \
+    --metadata pagetitle="Quorvel: the player's guide" --include-before-body="$work/published.html" \
+    -o "$stage/Guide.html" "$work/src/docs/guide.md" 2>"$work/pandoc.log" ||
+    { cat "$work/pandoc.log"; fail "the guide could not be made"; }
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -15,7 +15,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     imagemagick libstb-dev libopencv-imgcodecs-dev
     clang libclang-rt-14-dev
-    libgcrypt20-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev minisign zip unzip
+    libgcrypt20-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev minisign zip unzip pandoc
 )
 
 missing=()

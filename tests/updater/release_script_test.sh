@@ -51,7 +51,7 @@ version=$(sed -n 1p "$out/update.txt")
 zip="$out/Quorvel-${version#v}-win64.zip"
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for file in Quorvel.exe pond.exe README.md LICENSE THIRD-PARTY-NOTICES.txt; do
+for file in Quorvel.exe pond.exe README.md Guide.html LICENSE THIRD-PARTY-NOTICES.txt; do
     grep -qx "Quorvel-${version#v}-win64/$file" <<<"$listing" || fail "$file is missing from the zip"
 done
 unzip -p "$zip" "Quorvel-${version#v}-win64/Quorvel.exe" | cmp - "$out/Quorvel.exe" || fail "the zip's Quorvel.exe differs"
@@ -60,6 +60,23 @@ unzip -p "$zip" "Quorvel-${version#v}-win64/Quorvel.exe" | cmp - "$out/Quorvel.e
 minisign -V -p "$keys/release.pub" -m "$out/update.txt" || fail "minisign -V refuses the manifest"
 notices=$(unzip -p "$zip" "Quorvel-${version#v}-win64/THIRD-PARTY-NOTICES.txt")
 grep -q "Libgcrypt" <<<"$notices" || fail "no notices"
+
+# The guide is one file with its pictures inside; the README's link to it works in the zip, and
+# both say where this release was published and where the next is looked for.
+guide=$(unzip -p "$zip" "Quorvel-${version#v}-win64/Guide.html")
+pictures=$(grep -o '](pictures/[a-z-]*\.png)' "$root/docs/guide.md" | wc -l)
+[ "$pictures" -gt 0 ] || fail "the guide shows no pictures"
+[ "$(grep -o '<img src="data:image/png;base64,' <<<"$guide" | wc -l)" -eq "$pictures" ] ||
+    fail "Guide.html does not hold its $pictures pictures"
+grep -q 'src="pictures/' <<<"$guide" && fail "Guide.html points at picture files outside it"
+grep -q "Setting the game up" <<<"$guide" || fail "Guide.html is not the guide"
+readme=$(unzip -p "$zip" "Quorvel-${version#v}-win64/README.md")
+grep -q '\[Guide.html\](Guide.html)' <<<"$readme" || fail "the zip's README does not link Guide.html"
+grep -q 'docs/guide.md)' <<<"$readme" && fail "the zip's README links a file that is not in the zip"
+for text in "$readme" "$guide"; do
+    grep -qF "published at $base/" <<<"$text" || fail "the README or the guide does not say where the release is"
+    grep -qF "$base/update.txt" <<<"$text" || fail "the README or the guide does not say where the next one is looked for"
+done
 
 # A key that is not built in is refused: the released program could never verify it.
 if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" \
