@@ -37,6 +37,20 @@ def fish_per_hour(rows, out):
     ax.plot([wine_ms], [float(wine["fish_per_hour"])], marker="*", markersize=16, color="#d62728", linestyle="none",
             label=f"measured under Wine: {wine['test_ms']} ms a test, {wine['pass_ms']} ms a watch pass "
                   f"({float(wine['fish_per_hour']):.0f}/h)")
+    # The perfect bot and the bound lie 2 fish an hour apart: a zoomed inset tells them apart.
+    inset = ax.inset_axes([0.73, 0.09, 0.25, 0.40])
+    inset.plot([c for c, _ in ours], [f for _, f in ours], marker="o", color="#1f77b4")
+    inset.axhline(perfect, color="#2ca02c", linestyle="--", linewidth=2)
+    inset.axhline(bound, color="#7f7f7f", linestyle=":", linewidth=2)
+    inset.annotate(f"perfect {perfect:.1f}", (21, perfect), xytext=(0, 3), textcoords="offset points", fontsize=7,
+                   color="#2ca02c", ha="right")
+    inset.annotate(f"bound {bound:.1f}", (21, bound), xytext=(0, -9), textcoords="offset points", fontsize=7,
+                   color="#555555", ha="right")
+    inset.set_xlim(-1, 22)
+    inset.set_ylim(min(f for c, f in ours if c <= 20) - 4, perfect + 3)
+    inset.set_title("zoomed in: 0 to 20 ms", fontsize=7)
+    inset.tick_params(labelsize=7)
+    inset.grid(True, alpha=0.3)
     ax.set_xlabel("cost of one look at the screen (capture, frame file, read back), ms")
     ax.set_ylabel("fish per hour")
     ax.set_xlim(-1, 61)

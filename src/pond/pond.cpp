@@ -46,9 +46,11 @@ constexpr Color kLoginBack{14, 20, 38};
 constexpr Color kLoginText{230, 200, 110};
 constexpr Color kLoginField{40, 44, 60};
 
-// Keys that only change what the others type; the login screen does not count them.
-bool IsModifierKey(std::uint16_t virtualKey) {
-    return virtualKey == 0x10 || virtualKey == 0x11 || virtualKey == 0x12 || (virtualKey >= 0xA0 && virtualKey <= 0xA5);
+// Keys that put nothing into a field: the modifiers, which only change what the others type, and
+// the function keys (a player's hotkeys). The login screen does not count them.
+bool TypesNothing(std::uint16_t virtualKey) {
+    return virtualKey == 0x10 || virtualKey == 0x11 || virtualKey == 0x12 || (virtualKey >= 0xA0 && virtualKey <= 0xA5) ||
+           (virtualKey >= 0x70 && virtualKey <= 0x87);
 }
 
 constexpr std::uint16_t kEnterKey = 0x0D;
@@ -338,7 +340,7 @@ void Pond::ShowLoginScreen() {
 void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
     Advance(now);
     if (loginScreen_) {
-        counters_.loginKeys += !IsModifierKey(virtualKey);
+        counters_.loginKeys += !TypesNothing(virtualKey);
         return;
     }
     if (virtualKey == kEnterKey) {

@@ -146,7 +146,7 @@ struct Counters {
     int jumps = 0;
     int whispers = 0;     // whisper lines shown
     int logouts = 0;      // "/logout" sent from the chat entry line
-    int loginKeys = 0;    // keys pressed on the login screen (modifiers aside)
+    int loginKeys = 0;    // keys pressed on the login screen (modifiers and function keys aside)
     std::vector<std::string> chats{};  // every other line sent from the chat entry line
     friend bool operator==(const Counters&, const Counters&) = default;
 };

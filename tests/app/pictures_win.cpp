@@ -14,6 +14,7 @@
 #include "support/build_paths_win.h"
 #include "support/files.h"
 #include "support/input_win.h"
+#include "support/screen_win.h"
 #include "support/wait_win.h"
 #include "support/windows_win.h"
 
@@ -95,7 +96,10 @@ int RunPictures(const std::wstring& folder) {
     app.Click(overlayButton);
     HWND frame = nullptr;
     if (WaitFor([&] { return (frame = FindWindowW(nullptr, L"Fish Scanner Window")) != nullptr; }, 10s)) {
-        WaitFor([] { return false; }, 500ms);  // its markers are painted
+        // Its four gold markers are painted (23 x 22 pixels each).
+        const RECT over = WindowRectOf(frame);
+        if (!WaitFor([&] { return FindColour(CaptureScreen(over), Rgb(255, 215, 0)).size() == 4u * 23 * 22; }, 20s))
+            std::printf("pictures: the overlay's markers did not show\n");
         photograph(L"overlay", WindowRectOf(pond.Window()));
         app.Click(overlayButton);
         WaitFor([] { return FindWindowW(nullptr, L"Fish Scanner Window") == nullptr; }, 10s);

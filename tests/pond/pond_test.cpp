@@ -522,6 +522,7 @@ TEST(PondChat, TheChatLineSendsChatAndLogsOut) {
     EXPECT_TRUE(pond.OnLoginScreen());
     EXPECT_FALSE(pond.HotArea());
     pond.KeyDown(0x10, 520);  // Shift
+    pond.KeyDown(0x71, 520);  // F2
     pond.KeyDown(kCastKey, 520);
     pond.Character(L'1', 520);
     pond.KeyDown(kEnter, 530);
