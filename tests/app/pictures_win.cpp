@@ -96,9 +96,10 @@ int RunPictures(const std::wstring& folder) {
     app.Click(overlayButton);
     HWND frame = nullptr;
     if (WaitFor([&] { return (frame = FindWindowW(nullptr, L"Fish Scanner Window")) != nullptr; }, 10s)) {
-        // Its four gold markers are painted (23 x 22 pixels each).
-        const RECT over = WindowRectOf(frame);
-        if (!WaitFor([&] { return FindColour(CaptureScreen(over), Rgb(255, 215, 0)).size() == 4u * 23 * 22; }, 20s))
+        // Its four gold markers are painted (23 x 22 pixels each), wherever the frame now lies over
+        // the game.
+        if (!WaitFor([&] { return FindColour(CaptureScreen(WindowRectOf(frame)), Rgb(255, 215, 0)).size() == 4u * 23 * 22; },
+                     20s))
             std::printf("pictures: the overlay's markers did not show\n");
         photograph(L"overlay", WindowRectOf(pond.Window()));
         app.Click(overlayButton);
