@@ -55,27 +55,52 @@ TEST(WhisperPixels, ExactColourOutsideTheWatchSquare) {
     EXPECT_EQ(CountWhisperPixels(frame, -1000, -1000), expected + 3);
 }
 
-// Counts of the session's frames, one after another, and the frames at which a whisper came in.
-TEST(WhisperWatch, ARiseOfAHandfulIsOneWhisper) {
+// A frame as the session captures it, described by what it shows of the whisper colour: pixels of
+// chat text in the chat area, pixels of it inside the watch square around the pointer (not chat:
+// a purple glow on the bobber), and pixels a shade off it (faded or smoothed text).
+struct FrameShows {
+    int chat = 0;
+    int inSquare = 0;
+    int shadeOff = 0;
+};
+
+constexpr int kPointerX = 500, kPointerY = 200;
+
+BMP FrameThatShows(const FrameShows& shows) {
+    BMP frame = Frame();
+    for (int i = 0; i < shows.chat; ++i)
+        frame.SetPixel(20 + i % 500, 548 + i / 500, kWhisper);
+    for (int i = 0; i < shows.inSquare; ++i)
+        frame.SetPixel(kPointerX - 50 + i % 101, kPointerY - 50 + i / 101, kWhisper);
+    for (int i = 0; i < shows.shadeOff; ++i)
+        frame.SetPixel(20 + i % 500, 600 + i / 500, {255, 128, 254, 0});
+    return frame;
+}
+
+// The session's frames, one after another, and those with which a whisper came in.
+TEST(WhisperWatch, ARiseOfAHandfulOverTheFrameBeforeIsOneWhisper) {
     const struct {
         const char* what;
-        std::vector<int> counts;
+        std::vector<FrameShows> frames;
         std::vector<bool> alerts;
     } cases[] = {
-        {"a whisper line appears and stays", {0, 0, 1024, 1024, 1024}, {false, false, true, false, false}},
-        {"on screen before the session: not new", {1024, 1024, 1024}, {false, false, false}},
-        {"a rise just short of the handful", {0, kWhisperRise - 1}, {false, false}},
-        {"a rise of exactly the handful", {0, kWhisperRise}, {false, true}},
-        {"stray pixels come and go", {3, 9, 2, 15, 4}, {false, false, false, false, false}},
-        {"it fades, then a second whisper", {0, 1024, 0, 0, 900}, {false, true, false, false, true}},
-        {"a second whisper under the first", {0, 1024, 2000}, {false, true, true}},
-        {"a first frame that shows a whisper, then more", {400, 400, 1400}, {false, false, true}},
+        {"a whisper line appears and stays", {{}, {}, {1024}, {1024}, {1024}}, {false, false, true, false, false}},
+        {"on screen before the session: not new", {{1024}, {1024}, {1024}}, {false, false, false}},
+        {"a rise just short of the handful", {{}, {kWhisperRise - 1}}, {false, false}},
+        {"a rise of exactly the handful", {{}, {kWhisperRise}}, {false, true}},
+        {"stray pixels come and go", {{3}, {9}, {2}, {15}, {4}}, {false, false, false, false, false}},
+        {"it fades out of the colour, then a second whisper",
+         {{}, {1024}, {0, 0, 1024}, {}, {900}},
+         {false, true, false, false, true}},
+        {"a second whisper under the first", {{}, {1024}, {2000}}, {false, true, true}},
+        {"the colour inside the watch square is not chat", {{}, {0, 400}, {0, 400}}, {false, false, false}},
+        {"text a shade off the colour is not a whisper", {{}, {0, 0, 1024}}, {false, false}},
     };
     for (const auto& c : cases) {
         WhisperWatch watch;
         std::vector<bool> alerts;
-        for (int count : c.counts)
-            alerts.push_back(watch.NewWhisper(count));
+        for (const FrameShows& shows : c.frames)
+            alerts.push_back(watch.NewWhisper(CountWhisperPixels(FrameThatShows(shows), kPointerX, kPointerY)));
         EXPECT_EQ(alerts, c.alerts) << c.what;
     }
 }
