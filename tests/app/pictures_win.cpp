@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/calibration_win.h"
@@ -100,7 +101,14 @@ int RunPictures(const std::wstring& folder) {
         // the game.
         if (!WaitFor([&] { return FindColour(CaptureScreen(WindowRectOf(frame)), Rgb(255, 215, 0)).size() == 4u * 23 * 22; },
                      20s))
-            std::printf("pictures: the overlay's markers did not show\n");
+        {
+            const RECT at = WindowRectOf(frame);
+            const std::optional<MessageBoxSeen> box = app.MessageBoxOpen() ? app.WaitForMessageBox(1s) : std::nullopt;
+            std::printf("pictures: the overlay's markers did not show: frame %s at %ld,%ld %ldx%ld, %zu gold pixels%s%ls\n",
+                        IsWindowVisible(frame) ? "visible" : "hidden", at.left, at.top, at.right - at.left,
+                        at.bottom - at.top, FindColour(CaptureScreen(at), Rgb(255, 215, 0)).size(),
+                        box ? ", message box: " : "", box ? box->text.c_str() : L"");
+        }
         photograph(L"overlay", WindowRectOf(pond.Window()));
         app.Click(overlayButton);
         WaitFor([] { return FindWindowW(nullptr, L"Fish Scanner Window") == nullptr; }, 10s);

@@ -11,6 +11,7 @@
 
 #include "platform/win32/win_handles.h"
 #include "pond/pond.h"
+#include "pond/pond_text.h"
 #include "support/build_paths_win.h"
 #include "support/files.h"
 #include "support/input_win.h"
@@ -78,8 +79,45 @@ TEST(PondExe, CastHoverAndALootedCatchThroughRealInput) {
     KeyUp(VK_SHIFT);
     ASSERT_TRUE(WaitFor([&] { return statsText().find("looted=1\n") != std::string::npos; })) << statsText();
     EXPECT_EQ(statsText(),
-              "casts=1\nlanded=1\nbites=1\ncaught=1\nlooted=1\nearly=0\nescaped=0\nmissed=0\njumps=0\n");
+              "casts=1\nlanded=1\nbites=1\ncaught=1\nlooted=1\nearly=0\nescaped=0\nmissed=0\njumps=0\n"
+              "whispers=0\nlogout=0\nlogin_keys=0\n");
     std::remove(stats.c_str());
+}
+
+// The chat as a player uses it, through real keys: the whisper line in its exact colour, a line
+// sent, "/logout" typed on the keyboard's own keys, then the login screen takes the keys.
+TEST(PondExe, WhisperChatAndLogoutThroughRealInput) {
+    const std::string stats = "pond_chat_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::remove(stats.c_str());
+    ChildProcess pond(PondExe(), L"--pos 30,20 --whisper 0 --stats " + Widen(stats));
+    ASSERT_TRUE(pond.Started());
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindPondWindow(pond.Id())) != nullptr; }));
+    ASSERT_TRUE(BringToFront(window, 15s));
+    const auto statsText = [&] { return ReadWholeFile(stats); };
+    const auto whisperPixels = [&] { return FindColour(CaptureScreen(WindowRectOf(window)), Rgb(255, 128, 255)).size(); };
+    EXPECT_TRUE(WaitFor([&] { return whisperPixels() == 4u * pond::LitCells(pond::kWhisperText); }))
+        << whisperPixels() << " pixels of the whisper colour";
+
+    for (const WORD key : {WORD(VK_RETURN), WORD('H'), WORD('I'), WORD(VK_RETURN)})
+        PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return statsText().find("chat=hi\n") != std::string::npos; })) << statsText();
+    for (const WORD key : {WORD(VK_RETURN), WORD(VK_OEM_2), WORD('L'), WORD('O'), WORD('G'), WORD('O'), WORD('U'), WORD('T'),
+                           WORD(VK_RETURN)})
+        PressKey(key);
+    EXPECT_TRUE(WaitFor([&] { return statsText().find("logout=1\n") != std::string::npos; })) << statsText();
+    PressKey(pond::kCastKey);
+    EXPECT_TRUE(WaitFor([&] { return statsText().find("login_keys=1\n") != std::string::npos; })) << statsText();
+    EXPECT_NE(statsText().find("casts=0\n"), std::string::npos) << statsText();
+    std::remove(stats.c_str());
+}
+
+// At its closing time the pond's window closes and the process ends as after a click on its X.
+TEST(PondExe, TheWindowClosesAtItsTime) {
+    ChildProcess pond(PondExe(), L"--pos 30,20 --close 500");
+    ASSERT_TRUE(pond.Started());
+    ASSERT_TRUE(pond.WaitForExit(60s)) << "the pond never closed";
+    EXPECT_EQ(pond.ExitCode(), std::optional<DWORD>(0));
 }
 
 TEST(PondExe, ABadOptionEndsWithCode2AndSaysWhy) {
