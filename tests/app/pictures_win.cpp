@@ -77,23 +77,9 @@ int RunPictures(const std::wstring& folder) {
     WaitFor([&] { return GetForegroundWindow() == app.Window(); }, 5s);
     photograph(L"main-window", WindowRectOf(app.Window()));
 
-    const Calibration calibration = CalibrateByPicking(
-        app, pond,
-        [&](const std::string& step) {
-            std::printf("pictures:   %s\n", step.c_str());
-            if (step == "pointer on the bobber: F5")
-                photograph(L"frame", BobberArea(pond));
-        },
-        [&](HWND pickWindow) {
-            WaitFor([] { return false; }, 300ms);  // the magnifier follows the pointer
-            photograph(L"pick-window", WindowRectOf(pickWindow));
-        });
-    if (!calibration.ok) {
-        std::printf("pictures: calibration failed: %s\n", calibration.failure.c_str());
-        return 1;
-    }
-
-    const HWND overlayButton = app.ByPlace(218, 311);
+    // The overlay over the pond as it opens, before anything else has run.
+    const HWND overlayButton = app.ByText(L"SHOW FISHING\r\nOVERLAY");
+    BringToFront(app.Window());
     app.Click(overlayButton);
     HWND frame = nullptr;
     if (WaitFor([&] { return (frame = FindWindowW(nullptr, L"Fish Scanner Window")) != nullptr; }, 10s)) {
@@ -114,6 +100,22 @@ int RunPictures(const std::wstring& folder) {
         WaitFor([] { return FindWindowW(nullptr, L"Fish Scanner Window") == nullptr; }, 10s);
     } else {
         ++missing;
+    }
+
+    const Calibration calibration = CalibrateByPicking(
+        app, pond,
+        [&](const std::string& step) {
+            std::printf("pictures:   %s\n", step.c_str());
+            if (step == "pointer on the bobber: F5")
+                photograph(L"frame", BobberArea(pond));
+        },
+        [&](HWND pickWindow) {
+            WaitFor([] { return false; }, 300ms);  // the magnifier follows the pointer
+            photograph(L"pick-window", WindowRectOf(pickWindow));
+        });
+    if (!calibration.ok) {
+        std::printf("pictures: calibration failed: %s\n", calibration.failure.c_str());
+        return 1;
     }
 
     const int caught = pond.Stat("caught");
