@@ -346,8 +346,9 @@ TEST_F(RealDesktopTest, NothingStaysHeldOnAnyWayOut) {
                 << "a button pressed after the exit";
         }
         EXPECT_EQ(pond_.counters().casts, 1);
-        if (way == WayOut::ProgramFaults)
+        if (way == WayOut::ProgramFaults) {
             EXPECT_EQ(desktop.ReleaseBatches(), 1) << "the releases of a failing process go out in one call";
+        }
     }
 }
 

@@ -126,6 +126,9 @@ std::string Describe(const InjectedEvent& e) {
         case Kind::PointerSet:
             s << "pointer " << e.pointer.x << "," << e.pointer.y;
             break;
+        case Kind::Character:
+            s << "character " << static_cast<int>(e.character) << (e.release ? " up" : " down");
+            break;
     }
     return s.str();
 }
@@ -489,6 +492,9 @@ std::vector<std::string> Words(const std::vector<InjectedEvent>& events) {
                 break;
             case Kind::MouseButton:
                 out.push_back(ButtonName(e.button));
+                break;
+            case Kind::Character:
+                out.push_back((e.release ? "char up " : "char down ") + std::to_string(static_cast<int>(e.character)));
                 break;
             case Kind::PointerSet:
                 break;
