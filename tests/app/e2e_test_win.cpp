@@ -945,7 +945,7 @@ bool Checked(HWND box) {
     return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// "Whisper Sound" and "Logout in minutes" at one minute: a whisper twenty seconds into the pond's
+// "Whisper Sound" and "Logout in minutes" at one minute: a whisper forty seconds into the pond's
 // life is said once in the log; after the minute Quorvel logs out of the game (the pond's chat line
 // takes "/logout" and shows the login screen), types nothing after, and ends with its summary,
 // whose casts and clicks are the pond's.
@@ -954,7 +954,7 @@ TEST_F(QuorvelEndToEnd, LogsOutAfterAMinuteAndSaysAWhisperOnce) {
     PondOptions options;
     options.biteMin = 9000;
     options.biteMax = 10000;
-    options.whisperMs = 20000;
+    options.whisperMs = 40000;
     ReplacePond(options, L"pond-stats-logout.txt");
     ASSERT_TRUE(pond && pond->Ready());
     const HWND whisper = app->ByText(L"Whisper Sound");
@@ -1024,7 +1024,7 @@ TEST_F(QuorvelEndToEnd, TheGameWindowClosingMidSweepEndsTheSession) {
     ASSERT_TRUE(calibration.ok);
     PondOptions options;
     options.landMs = 24 * 3600 * 1000;  // the bobber never lands: the sweeps go on
-    options.closeMs = 12000;
+    options.closeMs = 20000;
     ReplacePond(options, L"pond-stats-close.txt");
     ASSERT_TRUE(pond && pond->Ready());
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
