@@ -45,14 +45,12 @@ void CountHeldBackForWantOfTheGame() {
     ++(platform::SomeWindowIsInFront() ? g_heldBackNotInFront : g_heldBackNoWindowInFront);
 }
 
-// A press goes out only into the game; true when it did. A mouse button goes to the window under
-// the pointer, in front or not (a topmost video or notification over the water), so the game
-// must be that window too.
-bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
-    std::lock_guard lock(g_inputMutex);
+// Input goes out only into the game; true when it did, and otherwise counted by its reason. A
+// mouse button goes to the window under the pointer, in front or not (a topmost video or
+// notification over the water), so the game must be that window too. Under g_inputMutex.
+bool SendIntoGame(platform::WindowHandle hwnd, bool button, const auto& send) {
     if (g_closed || !StillTheGame(hwnd))
         return false;
-    const bool button = key == kLeftButtonKey || key == kRightButtonKey;
     if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
         CountHeldBackForWantOfTheGame();
         return false;
@@ -61,6 +59,14 @@ bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
         ++g_heldBackRefused;
         return false;
     }
+    return true;
+}
+
+// A press, sent as SendIntoGame sends it, and remembered for its release.
+bool Press(platform::WindowHandle hwnd, std::uint16_t key, const auto& send) {
+    std::lock_guard lock(g_inputMutex);
+    if (!SendIntoGame(hwnd, key == kLeftButtonKey || key == kRightButtonKey, send))
+        return false;
     g_pressed[key & 0xFF] = true;
     return true;
 }
@@ -229,15 +235,12 @@ void TypeText(const std::wstring& text, platform::WindowHandle hwnd) {
             // A character event is whole in itself: its release goes with its press.
             {
                 std::lock_guard lock(g_inputMutex);
-                if (g_closed || !StillTheGame(hwnd)) {
-                    // held back, and counted where it is
-                } else if (!platform::IsInFront(hwnd)) {
-                    CountHeldBackForWantOfTheGame();
-                } else if (platform::SendCharacterEvent(c, false)) {
+                SendIntoGame(hwnd, false, [c] {
+                    if (!platform::SendCharacterEvent(c, false))
+                        return false;
                     platform::SendCharacterEvent(c, true);
-                } else {
-                    ++g_heldBackRefused;
-                }
+                    return true;
+                });
             }
             platform::Sleep(50);
         }

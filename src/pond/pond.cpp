@@ -476,6 +476,7 @@ Pond::Look Pond::CurrentLook() const {
 
 std::int64_t Pond::NextLookChange() const {
     std::int64_t next = -1;
+    // Every time below that is still to come; the bobber's are, in the state that names them.
     const auto soonest = [&](std::int64_t at) {
         if (at > now_)
             next = next < 0 ? at : std::min(next, at);
@@ -494,29 +495,28 @@ std::int64_t Pond::NextLookChange() const {
     }
     if (loginScreen_)
         return next;
-    const auto also = [&](std::int64_t at) { next = next < 0 ? at : std::min(next, at); };
     switch (state_) {
         case BobberState::None:
             break;
         case BobberState::Flying:
-            also(landAt_);
+            soonest(landAt_);
             break;
         case BobberState::Floating:
-            also(biteAt_);
+            soonest(biteAt_);
             break;
         case BobberState::Splashing: {
             const std::int64_t escape = escapeTime(), splashEnd = biteAt_ + SplashShowsMs();
             if (now_ >= splashEnd) {
-                also(escape);
+                soonest(escape);
             } else {
                 const std::int64_t nextPhase = biteAt_ + (SplashPhase() + 1) * kSplashPhaseMs;
-                also(std::min({nextPhase, splashEnd, escape}));
+                soonest(std::min({nextPhase, splashEnd, escape}));
             }
             break;
         }
     }
     if (MotionPhase() >= 0)
-        also((MotionPhase() + 1) * kMotionPhaseMs);
+        soonest((MotionPhase() + 1) * kMotionPhaseMs);
     return next;
 }
 

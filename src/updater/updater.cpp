@@ -186,7 +186,9 @@ CheckOutcome CheckForUpdate(const std::wstring& manifestUrl, std::string_view cu
     // Both files are written again on every check, so a signature left by an earlier check can
     // never stand in for a missing one.
     RemoveQuietly(kSignatureFile);
-    if (!IsReleaseUrl(std::string(manifestUrl.begin(), manifestUrl.end())) ||
+    // Only ASCII is judged: a wider character cut to a byte could pass for another one.
+    const bool ascii = std::all_of(manifestUrl.begin(), manifestUrl.end(), [](wchar_t c) { return c < 0x80; });
+    if (!ascii || !IsReleaseUrl(std::string(manifestUrl.begin(), manifestUrl.end())) ||
         !platform::DownloadUrlToFile(manifestUrl, L"./update.txt"))
         return {CheckResult::kFailed, {}};
     const auto manifest = ReadSmallFile(kManifestFile);

@@ -305,6 +305,9 @@ private:
     // Composes into `out`, reusing its storage.
     Surface ComposeLocked(const Rect& area, Surface out = {}) const;
     void Record(InjectedEvent e);
+    // Records a keyboard event (a key or a character) for the window in front and hands it to
+    // that window's content.
+    void DeliverKeyboardEventLocked(InjectedEvent e, const std::function<void(WindowContent&, const WindowState&)>& deliver);
 
     mutable std::recursive_mutex mutex_;
     int screenWidth_ = 1920;

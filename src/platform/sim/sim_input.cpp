@@ -100,22 +100,29 @@ bool Desktop::InjectKey(std::uint16_t virtualKey, bool release) {
         keyInjected_[virtualKey] = !release;
         keyPressedSinceLook_[virtualKey] |= !release;
     }
-    ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::Key;
     e.virtualKey = virtualKey;
     e.release = release;
+    DeliverKeyboardEventLocked(e, [&](WindowContent& content, const WindowState& state) {
+        content.OnKey(virtualKey, release, state);
+        // As the system translates it, a key going down also types its character.
+        if (const auto typed = release ? std::nullopt : CharacterForKeyLocked(virtualKey))
+            content.OnCharacter(*typed, state);
+    });
+    return true;
+}
+
+void Desktop::DeliverKeyboardEventLocked(InjectedEvent e,
+                                         const std::function<void(WindowContent&, const WindowState&)>& deliver) {
+    ++activity_;
     e.target = foreground_;
     Record(e);
     if (const auto* w = FindWindowLocked(foreground_)) {
-        auto content = w->content;
-        if (content) {
-            content->OnKey(virtualKey, release, StateLocked(*w));
-            if (const auto typed = release ? std::nullopt : CharacterForKeyLocked(virtualKey))
-                content->OnCharacter(*typed, StateLocked(*w));
-        }
+        // Held while the content reacts: it may remove its own window.
+        const std::shared_ptr<WindowContent> content = w->content;
+        if (content) deliver(*content, StateLocked(*w));
     }
-    return true;
 }
 
 std::optional<wchar_t> Desktop::CharacterForKeyLocked(std::uint16_t virtualKey) const {
@@ -123,8 +130,11 @@ std::optional<wchar_t> Desktop::CharacterForKeyLocked(std::uint16_t virtualKey) 
     const bool ctrl = IsKeyDown(0x11) || IsKeyDown(0xA2) || IsKeyDown(0xA3);
     const bool alt = IsKeyDown(0x12) || IsKeyDown(0xA4) || IsKeyDown(0xA5);
     const platform::KeyStroke pressed{virtualKey, shift, ctrl, alt};
-    std::vector<wchar_t> characters{L'\r', 0x00DF};
-    for (wchar_t c = 0x20; c < 0x7F; ++c) characters.push_back(c);
+    static const std::vector<wchar_t> characters = [] {
+        std::vector<wchar_t> all{L'\r', 0x00DF};
+        for (wchar_t c = 0x20; c < 0x7F; ++c) all.push_back(c);
+        return all;
+    }();
     for (const wchar_t c : characters) {
         if (KeyStrokeFor(c) == pressed) return c;
     }
@@ -235,17 +245,13 @@ std::optional<platform::KeyStroke> Desktop::KeyStrokeFor(wchar_t c) const {
 bool Desktop::InjectCharacter(wchar_t character, bool release) {
     std::lock_guard lock(mutex_);
     if (inputBlocked_) return false;
-    ++activity_;
     InjectedEvent e;
     e.kind = InjectedEvent::Kind::Character;
     e.character = character;
     e.release = release;
-    e.target = foreground_;
-    Record(e);
-    if (const auto* w = FindWindowLocked(foreground_); w && !release) {
-        auto content = w->content;
-        if (content) content->OnCharacter(character, StateLocked(*w));
-    }
+    DeliverKeyboardEventLocked(e, [&](WindowContent& content, const WindowState& state) {
+        if (!release) content.OnCharacter(character, state);
+    });
     return true;
 }
 
