@@ -9,6 +9,8 @@ Inputs:
                          never started) counts as one failure, as does one whose cases all passed
                          but whose process failed.
   --step NAME=pass|fail  a step outside the test frameworks (a fuzz run, a build).
+Each failure is named, with the end of a failed test's output or its failed cases' first
+message lines, so that the end of the run says why.
 Exit status: 0 when nothing failed.
 """
 import argparse
@@ -17,8 +19,11 @@ import sys
 import xml.etree.ElementTree as ET
 
 
+OUTPUT_LINES = 15
+
+
 def junit_cases(path):
-    """(name, passed) per test case of a CTest JUnit file."""
+    """(name, passed, last lines of its output) per test case of a CTest JUnit file."""
     root = ET.parse(path).getroot()
     out = []
     for case in root.iter("testcase"):
@@ -27,21 +32,27 @@ def junit_cases(path):
         skipped = status in ("notrun", "disabled", "skipped") or case.find("skipped") is not None
         if skipped and not failed:
             continue
-        out.append((case.get("name"), not failed))
+        output = case.findtext("system-out") or ""
+        out.append((case.get("name"), not failed, output.rstrip().splitlines()[-OUTPUT_LINES:]))
     return out
 
 
 def gtest_counts(path):
+    """(passed, failed, lines naming each failed case with its first message line)."""
     root = ET.parse(path).getroot()
     passed = failed = 0
+    lines = []
     for case in root.iter("testcase"):
         if case.get("status") == "notrun" or case.get("result") in ("skipped", "suppressed"):
             continue
-        if case.find("failure") is not None:
+        failure = case.find("failure")
+        if failure is not None:
             failed += 1
+            message = (failure.get("message") or failure.text or "").strip().splitlines()
+            lines.append(f"{case.get('classname')}.{case.get('name')}: {' / '.join(message[:3])}")
         else:
             passed += 1
-    return passed, failed
+    return passed, failed, lines
 
 
 def main():
@@ -53,41 +64,41 @@ def main():
     args = ap.parse_args()
 
     passed = failed = 0
-    failures = []
+    failures = []  # (what failed, lines that say why)
 
     for path in args.ctest_junit:
         if not os.path.exists(path):
             failed += 1
-            failures.append(f"{path}: no results")
+            failures.append((f"{path}: no results", []))
             continue
-        for name, ok in junit_cases(path):
+        for name, ok, output in junit_cases(path):
             if ok:
                 passed += 1
             else:
                 failed += 1
-                failures.append(name)
+                failures.append((name, output))
 
     if args.windows_ctest:
         if not os.path.exists(args.windows_ctest):
             failed += 1
-            failures.append("windows tests: no results")
+            failures.append(("windows tests: no results", []))
         else:
-            for name, ok in junit_cases(args.windows_ctest):
+            for name, ok, output in junit_cases(args.windows_ctest):
                 xml = os.path.join(args.gtest_dir or "", name + ".xml")
                 if args.gtest_dir and os.path.exists(xml):
-                    p, f = gtest_counts(xml)
+                    p, f, cases = gtest_counts(xml)
                     passed += p
                     failed += f
                     if f:
-                        failures.append(f"{name} (windows): {f} failed")
+                        failures.append((f"{name} (windows): {f} failed", cases))
                     elif not ok:
                         failed += 1
-                        failures.append(f"{name} (windows): process failed")
+                        failures.append((f"{name} (windows): process failed", output))
                 elif ok:
                     passed += 1
                 else:
                     failed += 1
-                    failures.append(f"{name} (windows): no results")
+                    failures.append((f"{name} (windows): no results", output))
 
     for step in args.step:
         name, _, result = step.partition("=")
@@ -95,10 +106,12 @@ def main():
             passed += 1
         else:
             failed += 1
-            failures.append(name)
+            failures.append((name, []))
 
-    for f in failures:
-        print(f"FAILED: {f}")
+    for what, why in failures:
+        print(f"FAILED: {what}")
+        for line in why:
+            print(f"    {line}")
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
 
