@@ -99,10 +99,12 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.t
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     fail "the project's version '$version' is not MAJOR.MINOR.PATCH, which the program compares. Nothing was built."
 
-# Key ids as minisign shows them: the 8 id bytes of the key, as one little-endian number in hex.
+# Key ids as minisign shows them: the 8 id bytes of the key, as one little-endian number in hex,
+# without leading zeros.
 key_id() {
     echo "$1" | tr -d '[:space:]' | base64 -d 2>/dev/null | od -An -tx1 -j2 -N8 | tr -d ' \n' |
-        sed 's/../& /g' | awk '{ for (i = NF; i > 0; --i) printf "%s", toupper($i); print "" }'
+        sed 's/../& /g' | awk '{ id = ""; for (i = NF; i > 0; --i) id = id toupper($i);
+                                  sub(/^0+/, "", id); print (id == "" ? "0" : id) }'
 }
 ids=()
 for key in "${key_list[@]}"; do

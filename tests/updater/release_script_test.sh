@@ -78,12 +78,17 @@ for text in "$readme" "$guide"; do
     grep -qF "$base/update.txt" <<<"$text" || fail "the README or the guide does not say where the next one is looked for"
 done
 
-# A key that is not built in is refused: the released program could never verify it.
-if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public" "$root/scripts/release.sh" \
+# A key that is not built in is refused: the released program could never verify it. Beside the
+# tests' key, a key nobody holds whose id starts with zero bytes (00 00 01 23 45 67 89 AB), which
+# minisign shows without them.
+nobodys_key=$(printf 'Ed\xab\x89\x67\x45\x23\x01\x00\x00%032d' 0 | base64 -w0)
+if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public,$nobodys_key" "$root/scripts/release.sh" \
     --keys-from-env "$out.stranger" "$base" >"$out.stranger.log" 2>&1; then
     fail "it published with a key the program does not know"
 fi
 grep -q "none of the keys built into the program" "$out.stranger.log" || fail "no clear message for an unknown key"
+grep -q "will trust the keys $(sed -n 's/.*public key \([0-9A-F]*\).*/\1/p' "$keys/release.pub") 123456789AB$" \
+    "$out.stranger.log" || fail "key ids are not printed as minisign prints them: $(cat "$out.stranger.log")"
 grep -q "release: building" "$out.stranger.log" && fail "it built before refusing an unknown key"
 [ ! -e "$out.stranger/update.txt" ] || fail "a manifest signed by an unknown key was left"
 rm -rf "$out.stranger" "$out.stranger.log"
