@@ -766,9 +766,13 @@ TEST_F(QuorvelEndToEnd, FrameFilesHeldByAnotherProgramDuringASessionNeverClick) 
             // The first pass of a watch writes the masked frame anew.
             ASSERT_TRUE(WaitFor([&] { return LastWriteTime(path) != before; }, 120s))
                 << app->Describe();
-            clicksAtHold = clicks();
-            castsAtHold = pond->Stat("casts");
-            held = HoldFile(path, true);
+            // The session may be writing it again at this moment: hold it as soon as it is free.
+            EXPECT_TRUE(WaitFor([&] {
+                clicksAtHold = clicks();
+                castsAtHold = pond->Stat("casts");
+                held = HoldFile(path, true);
+                return static_cast<bool>(held);
+            }));
         }
         ASSERT_TRUE(held);
         // The cycle under way ends (its watch, if any, runs to its end) and the next one casts.
@@ -815,7 +819,7 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal: "
                                           << describe();
     app->Click(app->ByText(L"STOP - F3"));
-    ASSERT_TRUE(WaitFor([&] { return app->Status() == kStopping; }));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kStopping; })) << app->Describe();
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
 
     ShowWindow(pond->Window(), SW_MINIMIZE);
