@@ -9,6 +9,8 @@ set -euo pipefail
 out=$1 base=$2 keys=$3 installed=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 public=$(sed -n 2p "$keys/release.pub")
+# The tests' key id, as minisign names it.
+release_id=$(sed -n 's/.*public key \([0-9A-F]*\).*/\1/p' "$keys/release.pub")
 
 fail() {
     echo "release script test: $*" >&2
@@ -43,7 +45,7 @@ rm -rf "$out"
 QUORVEL_SIGNING_KEY="$keys/release.key" QUORVEL_UPDATE_KEYS="$public" QUORVEL_MANIFEST_URL="$base/update.txt" \
     "$root/scripts/release.sh" --keys-from-env "$out" "$base" | tee "$out.log"
 # The key ids it builds in, as minisign names them.
-grep -q "will trust the keys $(sed -n 's/.*public key \([0-9A-F]*\).*/\1/p' "$keys/release.pub")" "$out.log" ||
+grep -q "will trust the keys $release_id" "$out.log" ||
     fail "the built-in key ids are not printed: $(cat "$out.log")"
 rm -f "$out.log"
 
@@ -87,7 +89,7 @@ if QUORVEL_SIGNING_KEY="$keys/stranger.key" QUORVEL_UPDATE_KEYS="$public,$nobody
     fail "it published with a key the program does not know"
 fi
 grep -q "none of the keys built into the program" "$out.stranger.log" || fail "no clear message for an unknown key"
-grep -q "will trust the keys $(sed -n 's/.*public key \([0-9A-F]*\).*/\1/p' "$keys/release.pub") 123456789AB$" \
+grep -q "will trust the keys $release_id 123456789AB$" \
     "$out.stranger.log" || fail "key ids are not printed as minisign prints them: $(cat "$out.stranger.log")"
 grep -q "release: building" "$out.stranger.log" && fail "it built before refusing an unknown key"
 [ ! -e "$out.stranger/update.txt" ] || fail "a manifest signed by an unknown key was left"
