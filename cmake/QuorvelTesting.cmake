@@ -4,9 +4,11 @@
 #   Native: a GoogleTest program whose cases are registered one by one with CTest.
 #   Windows: the same program built as a Windows executable; CTest runs it whole under
 #   Wine (through the cross-compiling emulator) and it leaves GoogleTest XML in
-#   ${CMAKE_BINARY_DIR}/test-results for the summary. Under Wine the tests run two at a time;
-#   those marked DESKTOP drive real windows, the pointer, the keyboard or the clipboard of the one
-#   test display, and take turns (the resource lock "desktop").
+#   ${CMAKE_BINARY_DIR}/test-results for the summary. Those marked DESKTOP drive real windows,
+#   the pointer, the keyboard or the clipboard of a display: each takes one of the test bed's
+#   runners (the CTest resource "desktop", one slot each: a display and a Wine prefix of its own,
+#   see scripts/wine-bed.sh), so that they run side by side, each alone on its display. The
+#   others run beside them on the first runner's prefix and leave the display alone.
 enable_testing()
 include(GoogleTest)
 
@@ -58,7 +60,7 @@ function(quorvel_add_test name)
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
         if(T_DESKTOP)
-            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+            set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktop:1)
         endif()
     else()
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -52,11 +52,14 @@ build() {
     return 1
 }
 
+# The Wine tests that drive a desktop run side by side on runners of their own (a display and a
+# Wine prefix each, see scripts/wine-bed.sh): one for every two cores, the others beside them.
+runners=${QUORVEL_WINE_RUNNERS:-$((jobs / 2 > 1 ? jobs / 2 : 1))}
 windows_tests() {
     rm -rf "$root/build/windows/test-results"
     mkdir -p "$root/build/windows/test-results"
-    "$root/scripts/wine-bed.sh" "$root/build/windows" \
-        ctest --preset windows -j "$jobs" --output-junit "$logs/windows.xml" >"$logs/windows-ctest.log" 2>&1
+    QUORVEL_WINE_RUNNERS=$runners "$root/scripts/wine-bed.sh" "$root/build/windows" \
+        ctest --preset windows -j "$((runners + 1))" --output-junit "$logs/windows.xml" >"$logs/windows-ctest.log" 2>&1
 }
 
 stage "Windows build"

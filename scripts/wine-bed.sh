@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The Windows test bed: runs a command with a display and a private Wine prefix ready.
+# The Windows test bed: runs a command with displays and private Wine prefixes ready.
 #
 #   scripts/wine-bed.sh <build-dir> <command> [args...]
 #
-# - Display: uses $DISPLAY when one is given; otherwise starts a private Xvfb (1920x1200x24, a common desktop: room for Quorvel at 150 % beside a 1024 x 768 game)
-#   on a free display number and exports DISPLAY for the command.
-# - Wine: a private WINEPREFIX inside the build tree (<build-dir>/wineprefix), prepared once by
-#   scripts/wine-prefix.sh and reused; WINEDEBUG=-all and WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip
-#   the Mono and Gecko prompts.
-# - Clean-up: whatever happens (success, failure, Ctrl-C), every Wine process of the prefix is
-#   stopped (wineserver -k) and the Xvfb started here is killed by its PID.
+# - Runners: QUORVEL_WINE_RUNNERS (default 1) runners, each a display and a Wine prefix of its
+#   own, so that tests that drive a desktop can run side by side, each alone on its display.
+#   Runner 0's display and prefix are the command's DISPLAY and WINEPREFIX; every runner's are
+#   exported as QUORVEL_WINE_RUNNER_<n>_DISPLAY and _PREFIX, and <build-dir>/wine-runners.json
+#   offers them to CTest as the resource "desktop" (scripts/wine-lib.sh maps a test's share back).
+# - Display: runner 0 uses $DISPLAY when one is given; every other display is a private Xvfb
+#   (1920x1200x24, a common desktop: room for Quorvel at 150 % beside a 1024 x 768 game) on a free
+#   display number.
+# - Wine: runner 0's prefix is <build-dir>/wineprefix, runner n's <build-dir>/wineprefix-runner<n>,
+#   each prepared once by scripts/wine-prefix.sh and reused, and each with its wineserver and
+#   Wine's services started here (scripts/wine-lib.sh says why); WINEDEBUG=-all and
+#   WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip the Mono and Gecko prompts.
+# - Clean-up: whatever happens (success, failure, Ctrl-C), every Wine process of each prefix is
+#   stopped (wineserver -k) and each Xvfb started here is killed by its PID.
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: $0 <build-dir> <command> [args...]" >&2
@@ -17,40 +24,87 @@ if [ $# -lt 2 ]; then
 fi
 build_dir=$(cd "$1" && pwd) || exit 2
 shift
+scripts=$(cd "$(dirname "$0")" && pwd)
+. "$scripts/wine-lib.sh"
 
-export WINEPREFIX="$build_dir/wineprefix"
+runners=${QUORVEL_WINE_RUNNERS:-1}
+case "$runners" in '' | *[!0-9]* | 0) echo "wine-bed: QUORVEL_WINE_RUNNERS must be a whole number from 1" >&2; exit 2 ;; esac
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
-xvfb_pid=""
+prefixes=()
+xvfb_pids=()
 cleanup() {
-    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    local prefix pid
+    for prefix in "${prefixes[@]}"; do
+        WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    done
+    for pid in "${xvfb_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-if [ -z "${DISPLAY:-}" ]; then
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -ac >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-            echo "wine-bed: Xvfb failed to start on :$n" >&2
-            exit 1
-        fi
-        sleep 0.1
+# start_xvfb : a private Xvfb on the first free display number from 90, in $display. Another
+# bed starting at the same moment may take the same number: then the next one is tried.
+start_xvfb() {
+    local n=90 pid
+    for _ in $(seq 1 20); do
+        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -ac >/dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 1 100); do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                wait "$pid" 2>/dev/null
+                break
+            fi
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                xvfb_pids+=("$pid")
+                display=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+        n=$((n + 1))
     done
-fi
+    echo "wine-bed: no Xvfb display could be started" >&2
+    return 1
+}
 
-"$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" standard || exit 1
+resources=""
+for ((r = 0; r < runners; r++)); do
+    if [ "$r" -eq 0 ] && [ -n "${DISPLAY:-}" ]; then
+        display=$DISPLAY
+    else
+        start_xvfb || exit 1
+    fi
+    prefix="$build_dir/wineprefix"
+    [ "$r" -gt 0 ] && prefix="$build_dir/wineprefix-runner$r"
+    prefixes+=("$prefix")
+    export "QUORVEL_WINE_RUNNER_${r}_DISPLAY=$display" "QUORVEL_WINE_RUNNER_${r}_PREFIX=$prefix"
+    resources+="${resources:+, }{\"id\": \"$r\", \"slots\": 1}"
+done
+export QUORVEL_WINE_RUNNERS=$runners
+
+# Prefixes are prepared side by side (each boot is mostly waiting), then each server is started.
+pids=()
+for prefix in "${prefixes[@]}"; do
+    "$scripts/wine-prefix.sh" "$prefix" standard &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
+for ((r = 0; r < runners; r++)); do
+    display_var="QUORVEL_WINE_RUNNER_${r}_DISPLAY"
+    DISPLAY="${!display_var}" WINEPREFIX="${prefixes[$r]}" wine_boot_server
+done
+
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s]}]}\n' "$resources" \
+    >"$build_dir/wine-runners.json"
+export DISPLAY=$QUORVEL_WINE_RUNNER_0_DISPLAY WINEPREFIX="${prefixes[0]}"
 
 "$@"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <cstdio>
@@ -32,8 +33,11 @@ namespace {
 
 using namespace test_support;
 
+// Quorvel's working folder, where its frames and the pond's counters go: one for each run of
+// this program (QUORVEL_E2E_WORK names it), so that runs side by side never share a file.
 std::wstring WorkDir() {
-    const std::wstring dir = BinaryDir() + L"\\tests\\app\\e2e-work";
+    const wchar_t* name = _wgetenv(L"QUORVEL_E2E_WORK");
+    const std::wstring dir = BinaryDir() + L"\\tests\\app\\" + (name && *name ? name : L"e2e-work");
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
 }
