@@ -42,7 +42,8 @@ steps=()
 # build <preset> : configure and build; records a failed step when either fails
 build() {
     local preset=$1
-    if cmake --preset "$preset" >"$logs/configure-$preset.log" 2>&1 &&
+    shift
+    if cmake --preset "$preset" "$@" >"$logs/configure-$preset.log" 2>&1 &&
         cmake --build --preset "$preset" -j "$jobs" >"$logs/build-$preset.log" 2>&1; then
         return 0
     fi
@@ -54,7 +55,10 @@ build() {
 
 # The Wine tests that drive a desktop run side by side on runners of their own (a display and a
 # Wine prefix each, see scripts/wine-bed.sh): one for every two cores, the others beside them.
+# With three runners or more, the end-to-end cases run as four programs side by side.
 runners=${QUORVEL_WINE_RUNNERS:-$((jobs / 2 > 1 ? jobs / 2 : 1))}
+e2e_parts=OFF
+[ "$runners" -ge 3 ] && e2e_parts=ON
 windows_tests() {
     rm -rf "$root/build/windows/test-results"
     mkdir -p "$root/build/windows/test-results"
@@ -65,7 +69,7 @@ windows_tests() {
 stage "Windows build"
 windows_args=()
 wine_pid=""
-if timed "build windows" build windows; then
+if timed "build windows" build windows -DQUORVEL_E2E_PARTS=$e2e_parts; then
     stage "Windows tests under Wine (in the background)"
     timed "tests under Wine" windows_tests &
     wine_pid=$!
