@@ -25,7 +25,8 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           int waitSeconds,
                           SplashMode mode,
                           SplashRule rule,
-                          std::int64_t endAt) {
+                          std::int64_t endAt,
+                          const SquareWatcher& watching) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
         return WatchEnd::NoBobber;
     std::remove(kMaskedFrameFile);
@@ -37,6 +38,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     // removal left from an earlier watch may hold that watch's splash.
     std::optional<SplashBaseline> baseline;
     bool splash = false;
+    std::optional<platform::Rect> shownSquare;
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
@@ -47,6 +49,11 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         pointerX = pointer.x - window.left;
         pointerY = pointer.y - window.top;
         const int left = pointerX - kSplashReach, top = pointerY - kSplashReach;
+        const platform::Rect square{left, top, pointerX + kSplashReach + 1, pointerY + kSplashReach + 1};
+        if (watching && !(shownSquare && *shownSquare == square)) {
+            shownSquare = square;
+            watching(square);
+        }
         BMP masked;
         if (!CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, left, top, pointerY + kSplashReach) ||
             !ReadMaskedFrame(masked))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -26,7 +27,10 @@ enum class WatchEnd {
 
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
-// 950 ms and right-clicks (Shift held with autoloot).
+// 950 ms and right-clicks (Shift held with autoloot). `watching` is told the square (window
+// coordinates, right and bottom exclusive) when the watch begins and whenever it moves with the
+// pointer.
+using SquareWatcher = std::function<void(const platform::Rect& square)>;
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
@@ -34,7 +38,8 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           int waitSeconds,
                           SplashMode mode,
                           SplashRule rule = SplashRule::NewPixels,
-                          std::int64_t endAt = std::numeric_limits<std::int64_t>::max());
+                          std::int64_t endAt = std::numeric_limits<std::int64_t>::max(),
+                          const SquareWatcher& watching = {});
 
 // What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by
 // kBobReach pixels in every direction. Positions are window coordinates, so a square that follows
