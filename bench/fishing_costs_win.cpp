@@ -1,18 +1,22 @@
 // Costs of the fishing cycle's steps under Windows (or Wine), capturing pond.exe's window, and
 // optionally the catch rate of a real session against pond.exe with its default options.
+// The same costs again with the game overlay ("Overlay") shown over the pond, side by side.
 // Run: scripts/wine-bed.sh <build-dir> wine <build-dir>/tests/fishing/fishing_costs_win.exe [casts]
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "app/game_overlay_win.h"
 #include "default_session_host.h"
 #include "fishing/contract.h"
 #include "fishing_costs.h"
 #include "platform/win32/frame_capture_win.h"
+#include "platform/win32/win_handles.h"
 #include "support/pond_win.h"
 #include "support/process_win.h"
 #include "support/wait_win.h"
@@ -45,6 +49,36 @@ void PrintSteps(platform::WindowHandle hwnd, int runs) {
     fishing_bench::PrintImageSteps(runs);
 }
 
+// The test and the pass with the game overlay shown over the game, as a watching session shows it:
+// the square's outline and the panel, its counts changing more often than a session's do.
+fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, const fishing_bench::CycleCosts& without) {
+    fishing::SessionView view;
+    view.step = fishing::SessionStep::Watching;
+    view.startedAt = platform::Clock();
+    view.logoutAt = view.startedAt + 3600000;
+    view.watchSquare = platform::Rect{462, 334, 563, 435};
+    app::GameOverlay overlay(win::ToHwnd(hwnd), {816, 650}, view);
+    if (!test_support::WaitFor([&] { return overlay.Handle() && IsWindowVisible(overlay.Handle()); })) {
+        std::printf("the game overlay never showed\n");
+        return {};
+    }
+    std::atomic<bool> done{false};
+    std::thread changes([&] {
+        for (int casts = 1; !done; ++casts) {
+            view.casts = casts;
+            view.fish = casts / 2;
+            overlay.Show(view);
+            Sleep(50);
+        }
+    });
+    const fishing_bench::CycleCosts with = fishing_bench::PrintCosts("Windows (Wine), game overlay shown", hwnd, 31);
+    done = true;
+    changes.join();
+    std::printf("  with the game overlay: test %.2fx, pass %.2fx of the costs without it\n", with.test / without.test,
+                with.pass / without.pass);
+    return with;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +97,7 @@ int main(int argc, char** argv) {
         fishing::FocusGameWindow(hwnd);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto costs = fishing_bench::PrintCosts("Windows (Wine)", hwnd, 31);
+        PrintCostsWithOverlay(hwnd, costs);
         PrintSteps(hwnd, 101);
         std::printf("  test / screen copy %.2fx, pass / screen copy %.2fx (aim: at most 1.5x)\n",
                     costs.test / screenCopyMs, costs.pass / screenCopyMs);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr wchar_t kViewClass[] = L"Quorvel.GameOverlay";
 constexpr DWORD kFollowPassMs = 15;
-constexpr std::int64_t kClockRedrawMs = 1000;  // fish an hour and the time left move on by themselves
-constexpr DWORD kExcludeFromCapture = 0x11;    // WDA_EXCLUDEFROMCAPTURE
+constexpr std::int64_t kClockRedrawMs = 1000;     // fish an hour and the time left move on by themselves
+constexpr DWORD kExcludeFromCapture = 0x11;       // WDA_EXCLUDEFROMCAPTURE
 constexpr DWORD kFirstBuildThatExcludes = 19041;  // Windows 10 version 2004
 
 // Windows' own build number (GetVersionEx answers what the manifest declares, not the system).
@@ -102,8 +102,10 @@ class GameOverlay::View final : public ui::Window {
         // the player put over it.
         HWND after = nullptr;  // none: the place in the Z order stays
         if (GetForegroundWindow() == game) {
-            if (!shown || !IsTopmost(Handle()))
-                after = HWND_TOPMOST;
+            // Asked again at every pass: a game brought to the front may be raised over every
+            // window by the display system (Wine's X11 driver does so) while the window manager
+            // still lists the view above it.
+            after = HWND_TOPMOST;
         } else {
             if (IsTopmost(Handle()))
                 SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -113,7 +115,8 @@ class GameOverlay::View final : public ui::Window {
         }
         if (!moved && !after)
             return;
-        const UINT flags = SWP_NOACTIVATE | SWP_SHOWWINDOW | (after ? 0 : SWP_NOZORDER) | (moved ? 0 : SWP_NOMOVE | SWP_NOSIZE);
+        const UINT flags =
+            SWP_NOACTIVATE | SWP_SHOWWINDOW | (after ? 0 : SWP_NOZORDER) | (moved ? 0 : SWP_NOMOVE | SWP_NOSIZE);
         SetWindowPos(Handle(), after, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, flags);
     }
 
@@ -190,8 +193,8 @@ class GameOverlay::View final : public ui::Window {
             textWidth = std::max<int>(textWidth, extent.cx);
         }
         const int barHeight = view.listening ? lineHeight / 2 + padding : 0;
-        const platform::Point size{textWidth + 2 * padding, static_cast<int>(lines.size()) * lineHeight + barHeight +
-                                                                2 * padding};
+        const platform::Point size{textWidth + 2 * padding,
+                                   static_cast<int>(lines.size()) * lineHeight + barHeight + 2 * padding};
         const std::optional<platform::Rect> place =
             fishing::PlacePanel(size, GameClientArea(), owner_.indicator_, avoid, padding);
         if (!place)

@@ -45,7 +45,7 @@ class GameOverlay {
     // The panel's text is in the system's message font (ui::CreateMessageFont, smoothed in greys) at
     // the monitor's DPI; each line is the font's height, and the text lies this far inside the
     // panel's edge (which is also how far the panel keeps from the game's edge).
-    static int PanelPadding(int lineHeight) { return lineHeight / 3 > 4 ? lineHeight / 3 : 4; }
+    static int PanelPadding(int lineHeight) { return lineHeight / 2 > 5 ? lineHeight / 2 : 5; }
 
     // Opens the view over `game`; `indicator` is the bobber colour position in window coordinates.
     GameOverlay(HWND game, platform::Point indicator, const fishing::SessionView& view);

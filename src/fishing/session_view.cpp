@@ -10,12 +10,18 @@ namespace {
 
 const wchar_t* StepName(SessionStep step) {
     switch (step) {
-        case SessionStep::Casting: return L"Casting";
-        case SessionStep::Searching: return L"Searching for the bobber";
-        case SessionStep::Watching: return L"Watching for a bite";
-        case SessionStep::Caught: return L"Caught!";
-        case SessionStep::Jumping: return L"Jumping";
-        case SessionStep::WaitingForGame: return L"Waiting for the game";
+        case SessionStep::Casting:
+            return L"Casting";
+        case SessionStep::Searching:
+            return L"Searching for the bobber";
+        case SessionStep::Watching:
+            return L"Watching for a bite";
+        case SessionStep::Caught:
+            return L"Caught!";
+        case SessionStep::Jumping:
+            return L"Jumping";
+        case SessionStep::WaitingForGame:
+            return L"Waiting for the game";
     }
     return L"";
 }

@@ -23,10 +23,10 @@ enum class SessionStep {
 
 struct SessionView {
     SessionStep step = SessionStep::Casting;
-    int casts = 0;  // casts that went out
-    int fish = 0;   // catches whose click went out
-    std::int64_t startedAt = 0;               // clock reading at the session's start
-    std::optional<std::int64_t> logoutAt;     // clock reading at which "Logout in minutes" ends it
+    int casts = 0;                              // casts that went out
+    int fish = 0;                               // catches whose click went out
+    std::int64_t startedAt = 0;                 // clock reading at the session's start
+    std::optional<std::int64_t> logoutAt;       // clock reading at which "Logout in minutes" ends it
     std::optional<platform::Rect> watchSquare;  // window coordinates, while watching
     // While the session listens for the splash: the level heard, 0 to 1, and whether this watch
     // heard one. A session that does not listen shows neither.

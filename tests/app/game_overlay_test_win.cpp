@@ -37,8 +37,8 @@ class StandInGame {
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = L"Quorvel.Test.StandInGame";
         RegisterClassExW(&windowClass);
-        window_ = CreateWindowExW(0, windowClass.lpszClassName, L"Stand-in game", WS_OVERLAPPEDWINDOW, at.x, at.y,
-                                  1024, 768, nullptr, nullptr, windowClass.hInstance, nullptr);
+        window_ = CreateWindowExW(0, windowClass.lpszClassName, L"Stand-in game", WS_OVERLAPPEDWINDOW, at.x, at.y, 1024,
+                                  768, nullptr, nullptr, windowClass.hInstance, nullptr);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
@@ -140,7 +140,8 @@ TEST_F(GameOverlayTest, LiesOverTheGameWithoutTakingTheForegroundOrAClick) {
     Open(Watching({400, 150, 501, 251}));
     const HWND view = overlay_->Handle();
     const LONG exStyle = GetWindowLongW(view, GWL_EXSTYLE);
-    for (const LONG bit : {LONG{WS_EX_LAYERED}, LONG{WS_EX_TRANSPARENT}, LONG{WS_EX_TOOLWINDOW}, LONG{WS_EX_NOACTIVATE}})
+    for (const LONG bit :
+         {LONG{WS_EX_LAYERED}, LONG{WS_EX_TRANSPARENT}, LONG{WS_EX_TOOLWINDOW}, LONG{WS_EX_NOACTIVATE}})
         EXPECT_TRUE(exStyle & bit) << std::hex << bit;
     EXPECT_FALSE(GetWindowLongW(view, GWL_STYLE) & WS_CAPTION);
     EXPECT_EQ(GetForegroundWindow(), game_->Handle()) << "the view took the foreground";
