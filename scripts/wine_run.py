@@ -53,6 +53,16 @@ def describe_process(pid):
     return f"{pid} {args or read_text(f'/proc/{pid}/comm').strip()}"
 
 
+# What the kernel function a Wine thread sleeps in means for the Windows program.
+SLEEPS = {
+    "anon_pipe_read": "a Windows wait (an object, a message, Sleep), answered by the Wine server",
+    "pipe_read": "a Windows wait (an object, a message, Sleep), answered by the Wine server",
+    "futex_wait_queue": "a lock (futex)",
+    "futex_wait_queue_me": "a lock (futex)",
+    "do_wait": "a child process to end",
+}
+
+
 def threads_of(pid):
     """One line per thread: its id, name, state and the kernel function it sleeps in."""
     lines = []
@@ -66,7 +76,8 @@ def threads_of(pid):
         stat = read_text(f"{base}/stat")
         state = stat.rsplit(")", 1)[-1].split()[0] if ")" in stat else "?"
         wchan = read_text(f"{base}/wchan").strip() or "-"
-        lines.append(f"thread {tid} '{name}' state {state} waiting in {wchan}")
+        meaning = SLEEPS.get(wchan)
+        lines.append(f"thread {tid} '{name}' state {state} waiting in {wchan}" + (f": {meaning}" if meaning else ""))
     return lines
 
 
@@ -161,7 +172,10 @@ def main(argv):
     pgid = child.pid
 
     def on_signal(signum, _frame):
-        # CTest's timeout or Ctrl-C: nothing of the program may outlive this runner.
+        # CTest's timeout or Ctrl-C: say where the program stood, and nothing of it outlives this runner.
+        say(f"{program} was stopped from outside (signal {signum}) before it ended.")
+        for line in threads_of(child.pid):
+            say(f"  {program} {line}")
         stop_group(pgid)
         sys.exit(128 + signum)
 
