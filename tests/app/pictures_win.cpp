@@ -132,18 +132,20 @@ int RunPictures(const std::wstring& folder) {
     const HWND overlayBox = app.ByText(L"Overlay");
     SendMessageW(overlayBox, BM_CLICK, 0, 0);
     const RECT game = WindowRectOf(pond.Window());
-    const bool watching = WaitFor(
-        [&] {
-            const Pixels shot = CaptureScreen(game);
-            const auto panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
-            return panel && FindSquareOutline(shot) &&
-                   ReadOverlayLine(shot, *panel, 0, {L"Watching for a bite"}, ui::ScreenDpi());
-        },
-        120s);
-    if (watching)
-        photograph(L"game-overlay", {game.left, game.top, game.right, game.top + 420});
-    else
-        ++missing;
+    const auto watching = [&] {
+        const Pixels shot = CaptureScreen(game);
+        const auto panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
+        return panel && FindSquareOutline(shot) &&
+               ReadOverlayLine(shot, *panel, 0, {L"Watching for a bite"}, ui::ScreenDpi());
+    };
+    // Taken again when the watch ended while the picture was taken.
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+        if (!WaitFor(watching, 120s))
+            break;
+        taken = Photograph(folder, L"game-overlay", {game.left, game.top, game.right, game.top + 420}) && watching();
+    }
+    missing += taken ? 0 : 1;
     SendMessageW(overlayBox, BM_CLICK, 0, 0);
 
     HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
