@@ -1,7 +1,10 @@
 #include "app/game_overlay_win.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win_handles.h"
@@ -11,9 +14,9 @@
 namespace app {
 namespace {
 
-constexpr wchar_t kViewClass[] = L"Quorvel.GameOverlay";
+constexpr wchar_t kPanelClass[] = L"Quorvel.GameOverlay";
+constexpr wchar_t kOutlineClass[] = L"Quorvel.GameOverlayOutline";
 constexpr DWORD kFollowPassMs = 15;
-constexpr std::int64_t kClockRedrawMs = 1000;     // fish an hour and the time left move on by themselves
 constexpr DWORD kExcludeFromCapture = 0x11;       // WDA_EXCLUDEFROMCAPTURE
 constexpr DWORD kFirstBuildThatExcludes = 19041;  // Windows 10 version 2004
 
@@ -43,10 +46,6 @@ bool ExcludeFromCapture(HWND window) {
            affinity == kExcludeFromCapture;
 }
 
-RECT ToRect(const platform::Rect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 bool IsTopmost(HWND window) {
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
@@ -58,46 +57,37 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 
 }  // namespace
 
-// The window itself, on the overlay's thread.
-class GameOverlay::View final : public ui::Window {
+// One window of the view, on the overlay's thread: opaque, with nothing see-through to get wrong,
+// layered and transparent to the mouse, so every click at its place goes to the game below, and
+// never activated. The panel paints its text; an outline bar is its class's colour.
+class GameOverlay::Piece : public ui::Window {
   public:
-    explicit View(GameOverlay& owner) : owner_(owner) {}
-
-    bool Open() {
-        Class viewClass;
-        viewClass.name = kViewClass;
+    bool Open(const wchar_t* className, HBRUSH background, const wchar_t* title) {
+        Class pieceClass;
+        pieceClass.name = className;
+        pieceClass.background = background;
         Placement placement;
-        // Layered with a colour key and transparent to the mouse: only the panel and the outline
-        // show, and every click goes to the game below.
         placement.exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
         placement.style = WS_POPUP;
-        RECT game{};
-        GetWindowRect(owner_.game_, &game);
-        placement.at = {game.left, game.top};
-        placement.size = {game.right - game.left, game.bottom - game.top};
-        if (!Create(viewClass, kTitle, placement))
+        placement.size = {1, 1};
+        if (!Create(pieceClass, title, placement))
             return false;
-        SetLayeredWindowAttributes(Handle(), kKey, 255, LWA_COLORKEY);
-        owner_.excluded_ = ExcludeFromCapture(Handle());
-        dpi_ = ui::DpiOf(Handle());
-        font_.reset(ui::CreateMessageFont(dpi_, ANTIALIASED_QUALITY));
-        Follow();
+        SetLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
+        excluded_ = ExcludeFromCapture(Handle());
         return true;
     }
+    bool Excluded() const { return excluded_; }
 
-    // Lies over the game where it is now, as the game is now.
-    void Follow() {
-        const HWND game = owner_.game_;
+    // Shows the piece at `place` (screen pixels) over `game`, or hides it (none).
+    void Place(HWND game, const std::optional<RECT>& place) {
         const bool shown = IsWindowVisible(Handle()) != FALSE;
-        if (!IsWindow(game) || IsIconic(game) || !IsWindowVisible(game)) {
+        if (!place) {
             if (shown)
                 ShowWindow(Handle(), SW_HIDE);
             return;
         }
-        RECT outer{};
-        GetWindowRect(game, &outer);
-        const bool moved = !shown || !EqualRect(&outer, &placed_);
-        placed_ = outer;
+        const bool moved = !shown || !EqualRect(&*place, &placed_);
+        placed_ = *place;
         // Topmost only while the game is in front; otherwise just above the game, under whatever
         // the player put over it.
         HWND after = nullptr;  // none: the place in the Z order stays
@@ -117,18 +107,92 @@ class GameOverlay::View final : public ui::Window {
             return;
         const UINT flags =
             SWP_NOACTIVATE | SWP_SHOWWINDOW | (after ? 0 : SWP_NOZORDER) | (moved ? 0 : SWP_NOMOVE | SWP_NOSIZE);
-        SetWindowPos(Handle(), after, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, flags);
+        SetWindowPos(Handle(), after, place->left, place->top, place->right - place->left, place->bottom - place->top,
+                     flags);
     }
 
-    void Redraw() { InvalidateRect(Handle(), nullptr, FALSE); }
-
-  private:
+  protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
             case WM_MOUSEACTIVATE:
                 return MA_NOACTIVATE;
             case WM_NCHITTEST:
                 return HTTRANSPARENT;
+            default:
+                return DefaultHandling(message, wParam, lParam);
+        }
+    }
+
+  private:
+    RECT placed_{};
+    bool excluded_ = false;
+};
+
+// The panel: the session's lines, and the level bar while it listens.
+class GameOverlay::Panel final : public GameOverlay::Piece {
+  public:
+    bool Open() {
+        static const HBRUSH back = CreateSolidBrush(kPanelBack);  // lives with the class, for the process
+        if (!Piece::Open(kPanelClass, back, kTitle))
+            return false;
+        ChangeDpi(ui::DpiOf(Handle()));
+        return true;
+    }
+
+    // The panel's size for `view` in its font, and its padding (how far it keeps from the game's
+    // edge too).
+    std::pair<platform::Point, int> SizeFor(const fishing::SessionView& view) {
+        win::WindowDc screen;
+        win::SelectGuard keepFont(screen.get(), font_.get());
+        const std::vector<std::wstring> lines = Lines(view);
+        const Metrics m = Measure(screen.get(), lines, view.listening);
+        const platform::Point size{m.textWidth + 2 * m.padding,
+                                   static_cast<int>(lines.size()) * m.lineHeight + m.barHeight + 2 * m.padding};
+        return {size, m.padding};
+    }
+
+    void Show(const fishing::SessionView& view) {
+        if (view == shown_ && lines_ == Lines(view))
+            return;
+        shown_ = view;
+        lines_ = Lines(view);
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+  private:
+    struct Metrics {
+        int lineHeight = 0, padding = 0, textWidth = 0, barHeight = 0;
+    };
+
+    std::vector<std::wstring> Lines(const fishing::SessionView& view) const {
+        std::vector<std::wstring> lines = fishing::SessionViewLines(view, platform::Clock());
+        if (view.listening)
+            lines.push_back(view.heard ? L"Splash heard" : L"Listening");
+        return lines;
+    }
+
+    Metrics Measure(HDC dc, const std::vector<std::wstring>& lines, bool listening) const {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        Metrics m;
+        m.lineHeight = metrics.tmHeight;
+        m.padding = PanelPadding(m.lineHeight);
+        for (const std::wstring& line : lines) {
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
+            m.textWidth = std::max<int>(m.textWidth, extent.cx);
+        }
+        m.barHeight = listening ? m.lineHeight / 2 + m.padding : 0;
+        return m;
+    }
+
+    void ChangeDpi(int dpi) {
+        font_.reset(ui::CreateMessageFont(dpi, ANTIALIASED_QUALITY));
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
             case WM_ERASEBKGND:
                 return 1;
             case WM_PAINT: {
@@ -139,110 +203,69 @@ class GameOverlay::View final : public ui::Window {
                 return 0;
             }
             case WM_DPICHANGED:
-                // The size follows the game, not the system's suggestion; only the font changes.
-                dpi_ = HIWORD(wParam);
-                font_.reset(ui::CreateMessageFont(dpi_, ANTIALIASED_QUALITY));
-                Redraw();
+                // The place follows the game, not the system's suggestion; only the font changes.
+                ChangeDpi(HIWORD(wParam));
                 return 0;
             default:
-                return DefaultHandling(message, wParam, lParam);
+                return Piece::HandleMessage(message, wParam, lParam);
         }
     }
 
-    // Everything in window coordinates of the game, which are the view's client coordinates.
     void Paint(HDC target) {
         RECT client{};
         GetClientRect(Handle(), &client);
-        win::WindowDc screen;
-        win::MemoryDc dc(screen.get());
-        win::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+        win::MemoryDc dc(target);
+        win::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
         if (!dc.get() || !bitmap)
             return;
         win::SelectGuard keepBitmap(dc.get(), bitmap.get());
-        Fill(dc.get(), client, kKey);
-        fishing::SessionView view;
-        {
-            const std::lock_guard<std::mutex> lock(owner_.viewLock_);
-            view = owner_.view_;
+        win::SelectGuard keepFont(dc.get(), font_.get());
+        const Metrics m = Measure(dc.get(), lines_, shown_.listening);
+        Fill(dc.get(), client, kPanelEdge);
+        Fill(dc.get(), {1, 1, client.right - 1, client.bottom - 1}, kPanelBack);
+        SetBkMode(dc.get(), TRANSPARENT);
+        SetTextColor(dc.get(), kPanelText);
+        int y = m.padding;
+        for (const std::wstring& line : lines_) {
+            TextOutW(dc.get(), m.padding, y, line.c_str(), static_cast<int>(line.size()));
+            y += m.lineHeight;
         }
-        std::optional<platform::Rect> avoid;
-        if (view.watchSquare) {
-            for (const platform::Rect& bar : fishing::SquareOutline(*view.watchSquare, kOutlineGap, kOutlineThickness))
-                Fill(dc.get(), ToRect(bar), kOutline);
-            const int reach = kOutlineGap + kOutlineThickness;
-            const platform::Rect& s = *view.watchSquare;
-            avoid = platform::Rect{s.left - reach, s.top - reach, s.right + reach, s.bottom + reach};
+        if (shown_.listening) {
+            // The level bar under the text, and the heard mark at its right end.
+            const int markSide = m.lineHeight / 2;
+            const int barRight = client.right - m.padding - (markSide + m.padding / 2);
+            const RECT bar{m.padding, y + m.padding / 2, barRight, y + m.padding / 2 + markSide};
+            Fill(dc.get(), bar, kLevelBack);
+            const double level = std::clamp(shown_.level, 0.0, 1.0);
+            Fill(dc.get(),
+                 {bar.left, bar.top, bar.left + static_cast<int>((bar.right - bar.left) * level + 0.5), bar.bottom},
+                 kLevelFill);
+            if (shown_.heard)
+                Fill(dc.get(), {client.right - m.padding - markSide, bar.top, client.right - m.padding, bar.bottom},
+                     kHeardMark);
         }
-        PaintPanel(dc.get(), view, avoid);
         BitBlt(target, 0, 0, client.right, client.bottom, dc.get(), 0, 0, SRCCOPY);
     }
 
-    void PaintPanel(HDC dc, const fishing::SessionView& view, const std::optional<platform::Rect>& avoid) {
-        win::SelectGuard keepFont(dc, font_.get());
-        std::vector<std::wstring> lines = fishing::SessionViewLines(view, platform::Clock());
-        if (view.listening)
-            lines.push_back(view.heard ? L"Splash heard" : L"Listening");
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        const int lineHeight = metrics.tmHeight;
-        const int padding = PanelPadding(lineHeight);
-        int textWidth = 0;
-        for (const std::wstring& line : lines) {
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
-            textWidth = std::max<int>(textWidth, extent.cx);
-        }
-        const int barHeight = view.listening ? lineHeight / 2 + padding : 0;
-        const platform::Point size{textWidth + 2 * padding,
-                                   static_cast<int>(lines.size()) * lineHeight + barHeight + 2 * padding};
-        const std::optional<platform::Rect> place =
-            fishing::PlacePanel(size, GameClientArea(), owner_.indicator_, avoid, padding);
-        if (!place)
-            return;  // nowhere free of what the session reads: only the outline shows
-        const RECT panel = ToRect(*place);
-        Fill(dc, panel, kPanelEdge);
-        const RECT inside{panel.left + 1, panel.top + 1, panel.right - 1, panel.bottom - 1};
-        Fill(dc, inside, kPanelBack);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kPanelText);
-        int y = panel.top + padding;
-        for (const std::wstring& line : lines) {
-            TextOutW(dc, panel.left + padding, y, line.c_str(), static_cast<int>(line.size()));
-            y += lineHeight;
-        }
-        if (view.listening) {
-            // The level bar under the text, and the heard mark at its right end.
-            const int markSide = lineHeight / 2;
-            const int barRight = panel.right - padding - (markSide + padding / 2);
-            const RECT bar{panel.left + padding, y + padding / 2, barRight, y + padding / 2 + markSide};
-            Fill(dc, bar, kLevelBack);
-            const double level = std::clamp(view.level, 0.0, 1.0);
-            const RECT fill{bar.left, bar.top, bar.left + static_cast<int>((bar.right - bar.left) * level + 0.5),
-                            bar.bottom};
-            Fill(dc, fill, kLevelFill);
-            if (view.heard) {
-                const RECT mark{panel.right - padding - markSide, bar.top, panel.right - padding, bar.bottom};
-                Fill(dc, mark, kHeardMark);
-            }
-        }
-    }
-
-    // The game's client area in its window coordinates (where the game draws).
-    platform::Rect GameClientArea() const {
-        RECT outer{}, client{};
-        GetWindowRect(owner_.game_, &outer);
-        GetClientRect(owner_.game_, &client);
-        POINT origin{0, 0};
-        ClientToScreen(owner_.game_, &origin);
-        const int left = origin.x - outer.left, top = origin.y - outer.top;
-        return {left, top, left + client.right, top + client.bottom};
-    }
-
-    GameOverlay& owner_;
     win::GdiObject<HFONT> font_;
-    int dpi_ = 96;
-    RECT placed_{};
+    fishing::SessionView shown_;
+    std::vector<std::wstring> lines_;
 };
+
+namespace {
+
+// The game's client area in its window coordinates (where the game draws).
+platform::Rect GameClientArea(HWND game) {
+    RECT outer{}, client{};
+    GetWindowRect(game, &outer);
+    GetClientRect(game, &client);
+    POINT origin{0, 0};
+    ClientToScreen(game, &origin);
+    const int left = origin.x - outer.left, top = origin.y - outer.top;
+    return {left, top, left + client.right, top + client.bottom};
+}
+
+}  // namespace
 
 GameOverlay::GameOverlay(HWND game, platform::Point indicator, const fishing::SessionView& view)
     : game_(game), indicator_(indicator), view_(view) {
@@ -268,28 +291,64 @@ void GameOverlay::Show(const fishing::SessionView& view) {
 }
 
 void GameOverlay::Run() {
-    View view(*this);
-    if (!view.Open())
+    Panel panel;
+    std::array<Piece, 4> outline;
+    static const HBRUSH outlineBrush = CreateSolidBrush(kOutline);  // lives with the class, for the process
+    if (!panel.Open())
         return;
-    window_ = view.Handle();
-    view.Redraw();
-    std::int64_t lastClockRedraw = platform::Clock();
+    for (Piece& bar : outline) {
+        if (!bar.Open(kOutlineClass, outlineBrush, L""))
+            return;
+    }
+    excluded_ = panel.Excluded() && outline[0].Excluded();
+    window_ = panel.Handle();
     while (!thread_.CancellationPending()) {
+        fishing::SessionView view;
+        {
+            const std::lock_guard<std::mutex> lock(viewLock_);
+            view = view_;
+        }
+        Follow(view, panel, outline);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kFollowPassMs, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (!view.Handle())
-            break;
-        view.Follow();
-        if (platform::Clock() - lastClockRedraw >= kClockRedrawMs) {
-            lastClockRedraw = platform::Clock();
-            view.Redraw();
-        }
     }
     window_ = nullptr;
+}
+
+void GameOverlay::Follow(const fishing::SessionView& view, Panel& panel, std::array<Piece, 4>& outline) {
+    // Everything is laid out in the game's window coordinates, then placed on the screen where the
+    // game is now; nothing shows while the game is minimised, hidden or gone.
+    const bool gameShown = IsWindow(game_) && !IsIconic(game_) && IsWindowVisible(game_);
+    RECT outer{};
+    GetWindowRect(game_, &outer);
+    const auto onScreen = [&](const platform::Rect& r) -> std::optional<RECT> {
+        if (!gameShown)
+            return std::nullopt;
+        return RECT{outer.left + r.left, outer.top + r.top, outer.left + r.right, outer.top + r.bottom};
+    };
+    std::optional<platform::Rect> avoid;
+    if (view.watchSquare) {
+        const std::vector<platform::Rect> bars =
+            fishing::SquareOutline(*view.watchSquare, kOutlineGap, kOutlineThickness);
+        for (std::size_t i = 0; i < outline.size(); ++i)
+            outline[i].Place(game_, onScreen(bars[i]));
+        const int reach = kOutlineGap + kOutlineThickness;
+        const platform::Rect& s = *view.watchSquare;
+        avoid = platform::Rect{s.left - reach, s.top - reach, s.right + reach, s.bottom + reach};
+    } else {
+        for (Piece& bar : outline)
+            bar.Place(game_, std::nullopt);
+    }
+    const auto [size, margin] = panel.SizeFor(view);
+    const std::optional<platform::Rect> place =
+        gameShown ? fishing::PlacePanel(size, GameClientArea(game_), indicator_, avoid, margin) : std::nullopt;
+    // Nowhere free of what the session reads: only the outline shows.
+    panel.Place(game_, place ? onScreen(*place) : std::nullopt);
+    panel.Show(view);
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -28,8 +29,6 @@ class GameOverlay {
   public:
     static constexpr wchar_t kTitle[] = L"Quorvel Overlay";
 
-    // The view's background is its transparency key: a colour none of its own pixels has.
-    static constexpr COLORREF kKey = RGB(255, 0, 255);
     // The panel's colours are neutral greys, so its text's smoothed edges are greys too: no pixel
     // of the view ever has the whisper colour (255, 128, 255), whatever the font.
     static constexpr COLORREF kPanelBack = RGB(24, 24, 24);
@@ -57,14 +56,17 @@ class GameOverlay {
     // What the session does now; from any thread.
     void Show(const fishing::SessionView& view);
 
-    // The view's window once it is open (null before, and after it failed to open).
+    // The panel's window once it is open (null before, and after it failed to open).
     HWND Handle() const { return window_; }
     // Whether the system keeps the view out of screen captures (Windows 10 version 2004 and later).
     bool ExcludedFromCapture() const { return excluded_; }
 
   private:
-    class View;
+    class Piece;
+    class Panel;
     void Run();
+    // Lays the panel and the outline out for `view` over the game where it is now.
+    void Follow(const fishing::SessionView& view, Panel& panel, std::array<Piece, 4>& outline);
 
     const HWND game_;
     const platform::Point indicator_;

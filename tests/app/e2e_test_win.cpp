@@ -1101,8 +1101,9 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     const RECT game = WindowRectOf(pond->Window());
     EXPECT_TRUE(WaitFor([&] {
         const RECT v = WindowRectOf(findView());
-        return EqualRect(&v, &game) != FALSE;
-    }));
+        RECT inside{};
+        return IntersectRect(&inside, &v, &game) && EqualRect(&inside, &v);
+    })) << "the view is not on the game";
     EXPECT_EQ(GetWindowLongW(view, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW),
               WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW);
 

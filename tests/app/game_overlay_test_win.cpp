@@ -111,6 +111,17 @@ fishing::SessionView Watching(platform::Rect square) {
     return view;
 }
 
+// Whether `window` lies above `below` and under `above` in the Z order.
+bool Between(HWND window, HWND below, HWND above) {
+    for (HWND w = GetWindow(below, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        if (w == window)
+            return true;
+        if (w == above)
+            return false;
+    }
+    return false;
+}
+
 bool Topmost(HWND window) {
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
@@ -129,7 +140,12 @@ class GameOverlayTest : public ::testing::Test {
     void Open(const fishing::SessionView& view, platform::Point indicator = StandInGame::kIndicator) {
         overlay_ = std::make_unique<app::GameOverlay>(game_->Handle(), indicator, view);
         ASSERT_TRUE(WaitFor([&] { return overlay_->Handle() && IsWindowVisible(overlay_->Handle()); }));
-        ASSERT_TRUE(WaitFor([&] { return PanelIn(GameShot(game_->Handle())).has_value(); })) << "no panel shows";
+        // The panel and the outline are windows of their own: both are waited for.
+        ASSERT_TRUE(WaitFor([&] {
+            const Pixels shot = GameShot(game_->Handle());
+            return PanelIn(shot).has_value() &&
+                   (!view.watchSquare || !FindColour(shot, ToPixel(app::GameOverlay::kOutline)).empty());
+        })) << "no panel shows";
     }
 
     std::unique_ptr<StandInGame> game_;
@@ -147,7 +163,8 @@ TEST_F(GameOverlayTest, LiesOverTheGameWithoutTakingTheForegroundOrAClick) {
     EXPECT_EQ(GetForegroundWindow(), game_->Handle()) << "the view took the foreground";
     EXPECT_TRUE(WaitFor([&] { return Topmost(view); })) << "topmost while the game is in front";
     const RECT g = WindowRectOf(game_->Handle()), v = WindowRectOf(view);
-    EXPECT_TRUE(EqualRect(&g, &v));
+    RECT inside{};
+    EXPECT_TRUE(IntersectRect(&inside, &g, &v) && EqualRect(&inside, &v)) << "the panel is not on the game";
     std::printf("kept out of screen captures: %s\n", overlay_->ExcludedFromCapture() ? "yes" : "no");
 
     // A click on the panel goes to the game.
@@ -162,7 +179,7 @@ TEST_F(GameOverlayTest, LiesOverTheGameWithoutTakingTheForegroundOrAClick) {
     // game, under that window.
     StandInGame other(POINT{300, 200});
     ASSERT_TRUE(BringToFront(other.Handle()));
-    EXPECT_TRUE(WaitFor([&] { return !Topmost(view) && GetWindow(game_->Handle(), GW_HWNDPREV) == view; }))
+    EXPECT_TRUE(WaitFor([&] { return !Topmost(view) && Between(view, game_->Handle(), other.Handle()); }))
         << "topmost: " << Topmost(view);
     ASSERT_TRUE(BringToFront(game_->Handle()));
     EXPECT_TRUE(WaitFor([&] { return Topmost(view); }));
@@ -171,19 +188,24 @@ TEST_F(GameOverlayTest, LiesOverTheGameWithoutTakingTheForegroundOrAClick) {
 TEST_F(GameOverlayTest, FollowsTheGameMovedMinimisedRestoredAndClosed) {
     Open(Watching({400, 150, 501, 251}));
     const HWND view = overlay_->Handle();
-    SetWindowPos(game_->Handle(), nullptr, 200, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    EXPECT_TRUE(WaitFor([&] {
+    // The panel keeps its place on the game.
+    const auto offset = [&] {
         const RECT g = WindowRectOf(game_->Handle()), v = WindowRectOf(view);
-        return EqualRect(&g, &v) != FALSE;
-    })) << "the view did not follow the game";
+        return POINT{v.left - g.left, v.top - g.top};
+    };
+    const POINT before = offset();
+    const auto inPlace = [&] {
+        const POINT now = offset();
+        return now.x == before.x && now.y == before.y;
+    };
+    SetWindowPos(game_->Handle(), nullptr, 200, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(WaitFor([&] { return WindowRectOf(game_->Handle()).left == 200 && inPlace(); }))
+        << "the view did not follow the game";
     ShowWindow(game_->Handle(), SW_MINIMIZE);
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(view); })) << "shown over a minimised game";
     ShowWindow(game_->Handle(), SW_RESTORE);
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(view) != FALSE; })) << "not back with the game";
-    EXPECT_TRUE(WaitFor([&] {
-        const RECT g = WindowRectOf(game_->Handle()), v = WindowRectOf(view);
-        return EqualRect(&g, &v) != FALSE;
-    }));
+    EXPECT_TRUE(WaitFor(inPlace));
     DestroyWindow(game_->Handle());
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(view); })) << "left behind by a closed game";
 }
