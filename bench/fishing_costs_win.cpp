@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -57,8 +58,8 @@ fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, con
     view.startedAt = platform::Clock();
     view.logoutAt = view.startedAt + 3600000;
     view.watchSquare = platform::Rect{462, 334, 563, 435};
-    app::GameOverlay overlay(win::ToHwnd(hwnd), {816, 650}, view);
-    if (!test_support::WaitFor([&] { return overlay.Handle() && IsWindowVisible(overlay.Handle()); })) {
+    auto overlay = std::make_unique<app::GameOverlay>(win::ToHwnd(hwnd), platform::Point{816, 650}, view);
+    if (!test_support::WaitFor([&] { return overlay->Handle() && IsWindowVisible(overlay->Handle()); })) {
         std::printf("the game overlay never showed\n");
         return {};
     }
@@ -67,15 +68,19 @@ fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, con
         for (int casts = 1; !done; ++casts) {
             view.casts = casts;
             view.fish = casts / 2;
-            overlay.Show(view);
+            overlay->Show(view);
             Sleep(50);
         }
     });
     const fishing_bench::CycleCosts with = fishing_bench::PrintCosts("Windows (Wine), game overlay shown", hwnd, 31);
     done = true;
     changes.join();
-    std::printf("  with the game overlay: test %.2fx, pass %.2fx of the costs without it\n", with.test / without.test,
-                with.pass / without.pass);
+    overlay.reset();
+    // Without it once more, so that a drift of the machine over the runs shows as such.
+    const fishing_bench::CycleCosts after = fishing_bench::PrintCosts("Windows (Wine), game overlay closed", hwnd, 31);
+    const double test = (without.test + after.test) / 2, pass = (without.pass + after.pass) / 2;
+    std::printf("  with the game overlay: test %.2fx, pass %.2fx of the costs without it (before and after)\n",
+                with.test / test, with.pass / pass);
     return with;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr wchar_t kPanelClass[] = L"Quorvel.GameOverlay";
 constexpr wchar_t kOutlineClass[] = L"Quorvel.GameOverlayOutline";
-constexpr DWORD kFollowPassMs = 15;
+constexpr DWORD kFollowPassMs = 30;  // the view lags a moved game by at most this much
 constexpr DWORD kExcludeFromCapture = 0x11;       // WDA_EXCLUDEFROMCAPTURE
 constexpr DWORD kFirstBuildThatExcludes = 19041;  // Windows 10 version 2004
 
