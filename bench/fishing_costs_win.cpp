@@ -51,7 +51,8 @@ void PrintSteps(platform::WindowHandle hwnd, int runs) {
 }
 
 // The test and the pass with the game overlay shown over the game, as a watching session shows it:
-// the square's outline and the panel, its counts changing more often than a session's do.
+// the square's outline and the panel, its counts changing four times a second (more often than a
+// session's do).
 fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, const fishing_bench::CycleCosts& without) {
     fishing::SessionView view;
     view.step = fishing::SessionStep::Watching;
@@ -69,7 +70,7 @@ fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, con
             view.casts = casts;
             view.fish = casts / 2;
             overlay->Show(view);
-            Sleep(50);
+            Sleep(250);
         }
     });
     const fishing_bench::CycleCosts with = fishing_bench::PrintCosts("Windows (Wine), game overlay shown", hwnd, 31);

@@ -17,6 +17,7 @@ namespace {
 constexpr wchar_t kPanelClass[] = L"Quorvel.GameOverlay";
 constexpr wchar_t kOutlineClass[] = L"Quorvel.GameOverlayOutline";
 constexpr DWORD kFollowPassMs = 30;  // the view lags a moved game by at most this much
+constexpr int kPassesPerRaise = 8;
 constexpr DWORD kExcludeFromCapture = 0x11;       // WDA_EXCLUDEFROMCAPTURE
 constexpr DWORD kFirstBuildThatExcludes = 19041;  // Windows 10 version 2004
 
@@ -78,8 +79,9 @@ class GameOverlay::Piece : public ui::Window {
     }
     bool Excluded() const { return excluded_; }
 
-    // Shows the piece at `place` (screen pixels) over `game`, or hides it (none).
-    void Place(HWND game, const std::optional<RECT>& place) {
+    // Shows the piece at `place` (screen pixels) over `game`, or hides it (none); with `raise`,
+    // asks for its place in the Z order again even where the window manager already lists it there.
+    void Place(HWND game, const std::optional<RECT>& place, bool raise) {
         const bool shown = IsWindowVisible(Handle()) != FALSE;
         if (!place) {
             if (shown)
@@ -92,10 +94,8 @@ class GameOverlay::Piece : public ui::Window {
         // the player put over it.
         HWND after = nullptr;  // none: the place in the Z order stays
         if (GetForegroundWindow() == game) {
-            // Asked again at every pass: a game brought to the front may be raised over every
-            // window by the display system (Wine's X11 driver does so) while the window manager
-            // still lists the view above it.
-            after = HWND_TOPMOST;
+            if (raise || !shown || !IsTopmost(Handle()))
+                after = HWND_TOPMOST;
         } else {
             if (IsTopmost(Handle()))
                 SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -142,6 +142,17 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
     // The panel's size for `view` in its font, and its padding (how far it keeps from the game's
     // edge too).
     std::pair<platform::Point, int> SizeFor(const fishing::SessionView& view) {
+        const std::vector<std::wstring> lines = Lines(view);
+        if (measured_ && lines == measuredLines_ && view.listening == measuredListening_)
+            return *measured_;
+        measuredLines_ = lines;
+        measuredListening_ = view.listening;
+        measured_ = Measured(view);
+        return *measured_;
+    }
+
+  private:
+    std::pair<platform::Point, int> Measured(const fishing::SessionView& view) {
         win::WindowDc screen;
         win::SelectGuard keepFont(screen.get(), font_.get());
         const std::vector<std::wstring> lines = Lines(view);
@@ -151,6 +162,7 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
         return {size, m.padding};
     }
 
+  public:
     void Show(const fishing::SessionView& view) {
         if (view == shown_ && lines_ == Lines(view))
             return;
@@ -188,6 +200,7 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
 
     void ChangeDpi(int dpi) {
         font_.reset(ui::CreateMessageFont(dpi, ANTIALIASED_QUALITY));
+        measured_.reset();
         InvalidateRect(Handle(), nullptr, FALSE);
     }
 
@@ -250,6 +263,10 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
     win::GdiObject<HFONT> font_;
     fishing::SessionView shown_;
     std::vector<std::wstring> lines_;
+    // The last size measured, for the lines it was measured for.
+    std::optional<std::pair<platform::Point, int>> measured_;
+    std::vector<std::wstring> measuredLines_;
+    bool measuredListening_ = false;
 };
 
 namespace {
@@ -330,24 +347,28 @@ void GameOverlay::Follow(const fishing::SessionView& view, Panel& panel, std::ar
             return std::nullopt;
         return RECT{outer.left + r.left, outer.top + r.top, outer.left + r.right, outer.top + r.bottom};
     };
+    // A game brought to the front may be raised over every window by the display system (Wine's
+    // X11 driver does so) while the window manager still lists the view above it: the view asks for
+    // its place again every few passes (not at every pass, which would cost the session's captures).
+    const bool raise = ++passes_ % kPassesPerRaise == 0;
     std::optional<platform::Rect> avoid;
     if (view.watchSquare) {
         const std::vector<platform::Rect> bars =
             fishing::SquareOutline(*view.watchSquare, kOutlineGap, kOutlineThickness);
         for (std::size_t i = 0; i < outline.size(); ++i)
-            outline[i].Place(game_, onScreen(bars[i]));
+            outline[i].Place(game_, onScreen(bars[i]), raise);
         const int reach = kOutlineGap + kOutlineThickness;
         const platform::Rect& s = *view.watchSquare;
         avoid = platform::Rect{s.left - reach, s.top - reach, s.right + reach, s.bottom + reach};
     } else {
         for (Piece& bar : outline)
-            bar.Place(game_, std::nullopt);
+            bar.Place(game_, std::nullopt, raise);
     }
     const auto [size, margin] = panel.SizeFor(view);
     const std::optional<platform::Rect> place =
         gameShown ? fishing::PlacePanel(size, GameClientArea(game_), indicator_, avoid, margin) : std::nullopt;
     // Nowhere free of what the session reads: only the outline shows.
-    panel.Place(game_, place ? onScreen(*place) : std::nullopt);
+    panel.Place(game_, place ? onScreen(*place) : std::nullopt, raise);
     panel.Show(view);
 }
 

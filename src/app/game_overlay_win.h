@@ -74,6 +74,7 @@ class GameOverlay {
     fishing::SessionView view_;  // guarded by viewLock_
     std::atomic<HWND> window_{nullptr};
     std::atomic<bool> excluded_{false};
+    int passes_ = 0;  // of the view's thread
     ui::BackgroundWorker thread_;
 };
 
