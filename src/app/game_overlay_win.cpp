@@ -303,8 +303,9 @@ void GameOverlay::Show(const fishing::SessionView& view) {
             return;
         view_ = view;
     }
+    // Wakes the view's thread, which lays the view out anew at once.
     if (const HWND window = window_)
-        InvalidateRect(window, nullptr, FALSE);
+        PostMessageW(window, WM_NULL, 0, 0);
 }
 
 void GameOverlay::Run() {
