@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -31,6 +33,22 @@ int TruncateToInt(double value);
 // header from offset 14); fields the bytes do not cover keep the values of a new header.
 BMFH ParseFileHeader(const std::uint8_t* bytes, std::size_t got);
 BMIH ParseInfoHeader(const std::uint8_t* bytes, std::size_t got);
+
+// Opens FileName for writing as BMP::WriteToFile does (an existing file written over in place, then cut to
+// what was written), hands it to `write` and reports as WriteToFile reports. True when `write` returned
+// true and the file took every byte.
+bool WriteFileOver(const char* FileName, const std::function<bool(std::FILE*)>& write);
+
+// The headers BMP::WriteToFile writes for an image of this size, depth, resolution and colour table
+// (indexed depths), followed by the table or the 16-bit masks; returns how many bytes that is (at most
+// 54 + 1024).
+std::size_t MakeHeaders(int width,
+                        int height,
+                        int depth,
+                        int xPelsPerMeter,
+                        int yPelsPerMeter,
+                        const std::vector<RGBApixel>& colors,
+                        std::uint8_t* head);
 
 // Size of one file row, padded to a multiple of 4 bytes.
 std::size_t PaddedRowBytes(int depth, int width);
