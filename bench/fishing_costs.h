@@ -46,6 +46,38 @@ inline double MedianMs(int runs, const std::function<void()>& step) {
     return times[times.size() / 2];
 }
 
+// Median wall times of the steps, in milliseconds, measured side by side: each of `runs` rounds
+// calls every step once, so that whatever else the machine does weighs on all of them alike.
+inline std::vector<double> SideBySideMedianMs(int runs, const std::vector<std::function<void()>>& steps) {
+    std::vector<std::vector<double>> times(steps.size());
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            steps[k]();
+            times[k].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
+// One pointer-on-bobber test, at a colour the frame does not show: the test runs in full.
+inline void OneTest(platform::WindowHandle hwnd) {
+    const fishing::BobberIndicator unseen{{1, 2, 3}, {512, 384}};
+    (void)fishing::IsPointerOnBobber(hwnd, BMP(), unseen);
+}
+
+// One pass of the bite watch as the watch makes it, around window point (512, 384).
+inline void OnePass(platform::WindowHandle hwnd, fishing::WatchedSquare& square) {
+    if (fishing::LookAtSquare(hwnd, 512, 384, square))
+        (void)fishing::HasSplashPixel(square, fishing::SplashMode::Bright);
+}
+
 // One line of a step table: median and 90th percentile of `runs` calls; returns the median.
 inline double PrintStep(const char* name, int runs, const std::function<void()>& step) {
     const auto times = TimesMs(runs, step);
@@ -132,17 +164,11 @@ struct CycleCosts {
 
 inline CycleCosts PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
     SetBMPwarningsOff();
-    // A colour the frame does not show: the test runs in full.
-    const fishing::BobberIndicator unseen{{1, 2, 3}, {512, 384}};
-    const double test = MedianMs(runs, [&] { fishing::IsPointerOnBobber(hwnd, BMP(), unseen); });
+    const double test = MedianMs(runs, [&] { OneTest(hwnd); });
     const long frameBytes = FileSize(capture::kFrameFile);
     const double rawTest = MedianMs(runs, [&] { RawWriteRead(frameBytes, 1); });
-    // A pass as the watch makes it, around window point (512, 384).
-    const double pass = MedianMs(runs, [&] {
-        fishing::WatchedSquare square;
-        if (fishing::LookAtSquare(hwnd, 512, 384, square))
-            (void)fishing::HasSplashPixel(square, fishing::SplashMode::Bright);
-    });
+    fishing::WatchedSquare square;
+    const double pass = MedianMs(runs, [&] { OnePass(hwnd, square); });
     const long maskedBytes = FileSize(fishing::kMaskedFrameFile);
     const double rawPass = MedianMs(runs, [&] {
         RawWriteRead(frameBytes, 1);

@@ -65,6 +65,18 @@ struct ConstGridView {
     int height;
 };
 
+// What the module's readers of parts of files need of an image's insides.
+struct GridAccess {
+    // Makes `image` a width x height image at a true-colour depth with the given resolution, its pixels
+    // unspecified (the caller overwrites every one); false, the image as it was, when there is no grid.
+    static bool Prepare(BMP& image, int width, int height, int depth, int xPelsPerMeter, int yPelsPerMeter);
+    static GridView Grid(BMP& image) { return GridView{image.Pixels.data(), image.Width, image.Height}; }
+    static void CopyResolution(const BMP& from, BMP& to) {
+        to.XPelsPerMeter = from.XPelsPerMeter;
+        to.YPelsPerMeter = from.YPelsPerMeter;
+    }
+};
+
 // Channel masks of a 16-bit file, already cut to 16 bits, with the right shift that brings each to 5 bits.
 struct Masks16 {
     std::uint32_t red = 0x7C00, green = 0x03E0, blue = 0x001F;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bmp/bmp_internal.h"
 
@@ -14,6 +15,7 @@ using bmp_internal::Error;
 namespace {
 
 constexpr std::size_t kHeaderBytes = 54;
+constexpr std::size_t kReadAlignment = 4096;
 
 struct FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }
@@ -34,6 +36,9 @@ struct PlainFile {
 // begin right after them: the read then only copies each pixel's bytes, and a file of all its rows
 // is read whole. Reads the headers from the start of `fp`; any other file is left to BMP.
 bool ReadPlainHeaders(std::FILE* fp, PlainFile& plain) {
+    // Headers and rows are each taken in one read: buffering them would only copy them once more
+    // (and some C libraries then read a large block in buffer-sized pieces).
+    std::setvbuf(fp, nullptr, _IONBF, 0);
     std::uint8_t header[kHeaderBytes];
     if (std::fread(header, 1, kHeaderBytes, fp) < kHeaderBytes)
         return false;
@@ -54,6 +59,25 @@ bool ReadPlainHeaders(std::FILE* fp, PlainFile& plain) {
     return true;
 }
 
+// The rows a band is read through: one buffer per thread, kept between reads of up to a few frames'
+// size, since fresh memory of that size costs the system a page fault per page.
+struct ScratchRows {
+    explicit ScratchRows(std::size_t size) : bytes(std::move(Kept())) { bytes.resize(size); }
+    ~ScratchRows() {
+        if (bytes.capacity() <= kKeptBytes)
+            Kept().swap(bytes);
+    }
+    ScratchRows(const ScratchRows&) = delete;
+    ScratchRows& operator=(const ScratchRows&) = delete;
+
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+    static std::vector<std::uint8_t>& Kept() {
+        thread_local std::vector<std::uint8_t> kept;
+        return kept;
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
 // The whole read's words for a file that ends inside its pixel rows.
 void ReportShortData() {
     Error({"Could not read proper amount of data."});
@@ -63,11 +87,10 @@ void ReportNoMemory(const char* FileName) {
     Error({"Not enough memory to read " + std::string(FileName ? FileName : "") + "."});
 }
 
-void DecodeRow(BMP& image, int depth, const std::uint8_t* row, std::size_t rowBytes, int j) {
-    if (depth == 24)
-        image.Read24bitRow(row, static_cast<int>(rowBytes), j);
-    else
-        image.Read32bitRow(row, static_cast<int>(rowBytes), j);
+// Decodes `count` file rows, bottom row first, into the whole of `image` (count rows high).
+void DecodePlainRows(int depth, const std::uint8_t* rows, std::size_t rowBytes, int count, BMP& image) {
+    bmp_internal::DecodeRows(depth, rows, rowBytes, count, bmp_internal::GridAccess::Grid(image), count - 1, nullptr,
+                             bmp_internal::Masks16{});
 }
 
 bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow);
@@ -95,23 +118,31 @@ bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRo
         const int last = std::max(first, std::clamp(bottom, 0, plain.height - 1));
         const std::size_t rowBytes = plain.rowBytes;
         // The rows are whole only if the file holds all of them, those not read included.
-        const std::int64_t wanted = static_cast<std::int64_t>(kHeaderBytes + rowBytes * static_cast<std::size_t>(plain.height));
-        const std::size_t count = static_cast<std::size_t>(last - first + 1);
-        std::vector<std::uint8_t> rows(rowBytes * count);
-        // Files store the bottom row first: picture row `last` comes first.
-        const long at = static_cast<long>(kHeaderBytes + rowBytes * static_cast<std::size_t>(plain.height - 1 - last));
+        const std::int64_t wanted =
+            static_cast<std::int64_t>(kHeaderBytes + rowBytes * static_cast<std::size_t>(plain.height));
+        const int count = last - first + 1;
+        // Files store the bottom row first: picture row `last` comes first. The read starts at a
+        // block boundary of the file, a little before the rows: some systems copy a large read from
+        // an odd offset several times slower.
+        const std::size_t at = kHeaderBytes + rowBytes * static_cast<std::size_t>(plain.height - 1 - last);
+        const std::size_t lead = at % kReadAlignment;
+        ScratchRows scratch(lead + rowBytes * static_cast<std::size_t>(count));
+        std::vector<std::uint8_t>& bytes = scratch.bytes;
         const bool whole = std::fseek(file.get(), 0, SEEK_END) == 0 && std::ftell(file.get()) >= wanted &&
-                           std::fseek(file.get(), at, SEEK_SET) == 0 &&
-                           std::fread(rows.data(), 1, rows.size(), file.get()) == rows.size();
+                           std::fseek(file.get(), static_cast<long>(at - lead), SEEK_SET) == 0 &&
+                           std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
         if (!whole) {
             ReportShortData();
             band = BMP();
             return false;
         }
-        band.SetBitDepth(plain.depth);
-        band.SetSize(plain.width, static_cast<int>(count));
-        for (std::size_t r = 0; r < count; ++r)
-            DecodeRow(band, plain.depth, rows.data() + (count - 1 - r) * rowBytes, rowBytes, static_cast<int>(r));
+        if (!bmp_internal::GridAccess::Prepare(band, plain.width, count, plain.depth, plain.xPelsPerMeter,
+                                               plain.yPelsPerMeter)) {
+            ReportNoMemory(FileName);
+            band = BMP();
+            return false;
+        }
+        DecodePlainRows(plain.depth, bytes.data() + lead, rowBytes, count, band);
         firstRow = first;
         return true;
     }
@@ -128,6 +159,7 @@ bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRo
     for (int n = 0; band.TellBitDepth() <= 8 && n < band.TellNumberOfColors(); ++n)
         band.SetColor(n, whole.GetColor(n));
     band.SetSize(width, last - first + 1);
+    bmp_internal::GridAccess::CopyResolution(whole, band);
     for (int i = 0; i < width; ++i) {
         for (int j = first; j <= last; ++j)
             band.SetPixel(i, j - first, whole.GetPixel(i, j));
@@ -144,7 +176,7 @@ bool BMPFileCopy::ReadFromFile(const char* FileName) {
     } catch (...) {
         ReportNoMemory(FileName);
         plain_ = decoded_ = false;
-        rows_.clear();
+        bytes_.clear();
         return false;
     }
 }
@@ -155,17 +187,23 @@ bool BMPFileCopy::Read(const char* FileName) {
     FilePtr file(FileName ? std::fopen(FileName, "rb") : nullptr);
     PlainFile plain;
     if (file && ReadPlainHeaders(file.get(), plain)) {
-        rows_.resize(plain.rowBytes * static_cast<std::size_t>(plain.height));
-        if (std::fread(rows_.data(), 1, rows_.size(), file.get()) < rows_.size()) {
+        // Headers and rows in one read from the start of the file (see ReadRows on odd offsets).
+        const std::size_t pixelBytes = plain.rowBytes * static_cast<std::size_t>(plain.height);
+        bytes_.resize(kHeaderBytes + pixelBytes);
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
+            std::fread(bytes_.data(), 1, bytes_.size(), file.get()) < bytes_.size()) {
             ReportShortData();
             return false;
         }
-        // Written back, the padding is zeros whatever the file held there.
+        // Written back, the padding is zeros whatever the file held there, and the headers are the
+        // writer's.
         const std::size_t dataBytes = static_cast<std::size_t>(plain.width) * static_cast<std::size_t>(plain.depth / 8);
         if (dataBytes < plain.rowBytes) {
-            for (std::size_t at = 0; at < rows_.size(); at += plain.rowBytes)
-                std::memset(&rows_[at + dataBytes], 0, plain.rowBytes - dataBytes);
+            for (std::size_t at = kHeaderBytes; at < bytes_.size(); at += plain.rowBytes)
+                std::memset(&bytes_[at + dataBytes], 0, plain.rowBytes - dataBytes);
         }
+        bmp_internal::MakeHeaders(plain.width, plain.height, plain.depth, plain.xPelsPerMeter, plain.yPelsPerMeter, {},
+                                  bytes_.data());
         plain_ = true;
         width_ = plain.width;
         height_ = plain.height;
@@ -198,7 +236,7 @@ void BMPFileCopy::Blacken(int left, int top, int right, int bottom) {
     if (plain_) {
         const std::size_t bytesPerPixel = static_cast<std::size_t>(depth_ / 8);
         for (int j = top; j <= bottom; ++j) {
-            std::uint8_t* row = &rows_[rowBytes_ * static_cast<std::size_t>(height_ - 1 - j)];
+            std::uint8_t* row = &bytes_[kHeaderBytes + rowBytes_ * static_cast<std::size_t>(height_ - 1 - j)];
             std::memset(row + bytesPerPixel * static_cast<std::size_t>(left), 0,
                         bytesPerPixel * static_cast<std::size_t>(right - left + 1));
         }
@@ -209,10 +247,7 @@ bool BMPFileCopy::WriteToFile(const char* FileName) const {
     if (!plain_)
         return image_.WriteToFile(FileName);
     return bmp_internal::WriteFileOver(FileName, [this](std::FILE* fp) {
-        std::uint8_t head[kHeaderBytes];
-        const std::size_t headBytes =
-            bmp_internal::MakeHeaders(width_, height_, depth_, xPelsPerMeter_, yPelsPerMeter_, {}, head);
-        if (std::fwrite(head, 1, headBytes, fp) < headBytes || std::fwrite(rows_.data(), 1, rows_.size(), fp) < rows_.size()) {
+        if (std::fwrite(bytes_.data(), 1, bytes_.size(), fp) < bytes_.size()) {
             Error({"Could not write proper amount of data."});
             return false;
         }
@@ -221,12 +256,24 @@ bool BMPFileCopy::WriteToFile(const char* FileName) const {
 }
 
 const BMP& BMPFileCopy::Image() {
-    if (!decoded_ && plain_) {
-        image_.SetBitDepth(depth_);
-        image_.SetSize(width_, height_);
-        for (int j = 0; j < height_; ++j)
-            DecodeRow(image_, depth_, &rows_[rowBytes_ * static_cast<std::size_t>(height_ - 1 - j)], rowBytes_, j);
+    if (!decoded_ && plain_ &&
+        bmp_internal::GridAccess::Prepare(image_, width_, height_, depth_, xPelsPerMeter_, yPelsPerMeter_)) {
+        DecodePlainRows(depth_, bytes_.data() + kHeaderBytes, rowBytes_, height_, image_);
         decoded_ = true;
     }
     return image_;
+}
+
+bool bmp_internal::GridAccess::Prepare(BMP& image,
+                                       int width,
+                                       int height,
+                                       int depth,
+                                       int xPelsPerMeter,
+                                       int yPelsPerMeter) {
+    if (image.ReplaceGrid(width, height, BMP::GridContent::Unspecified) != BMP::GridResult::Ok)
+        return false;
+    image.SetBitDepth(depth);
+    image.XPelsPerMeter = xPelsPerMeter;
+    image.YPelsPerMeter = yPelsPerMeter;
+    return true;
 }

@@ -13,7 +13,7 @@
 
 // Reads picture rows top..bottom (0 is the top row; both moved into the picture, bottom at least
 // top) of a BMP file into `band`: the picture's width, those rows (band row 0 is picture row
-// `firstRow`), and the depth, colour table and pixels that a whole read gives there. True only when
+// `firstRow`), and the depth, colour table, resolution and pixels that a whole read gives there. True only when
 // ReadFromFile would read the file whole (result true, every row's data in the file); otherwise
 // `band` is as a new image. The same diagnostic lines as ReadFromFile.
 bool ReadBMPRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow);
@@ -30,14 +30,14 @@ class BMPFileCopy {
     void Blacken(int left, int top, int right, int bottom);
     // Writes what BMP::WriteToFile writes for the image the read gave, with the changes above.
     bool WriteToFile(const char* FileName) const;
-    // The whole picture's pixels as the read gave them, with the changes above (decoded on the first
-    // call; the resolution is not the file's).
+    // The whole picture as the read gave it, with the changes above (decoded on the first call).
     const BMP& Image();
 
   private:
     bool Read(const char* FileName);
 
-    // Plain files: their rows as the file stores them, bottom row first, padding zeroed.
+    // Plain files: the file as WriteToFile writes it, the writer's headers, then the rows as the file
+    // stores them (bottom row first, padding zeroed).
     bool plain_ = false;
     int width_ = 0;
     int height_ = 0;
@@ -45,7 +45,7 @@ class BMPFileCopy {
     int xPelsPerMeter_ = 0;
     int yPelsPerMeter_ = 0;
     std::size_t rowBytes_ = 0;
-    std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> bytes_;
     // Other files, and plain ones once decoded.
     BMP image_;
     bool decoded_ = false;

@@ -38,6 +38,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     // removal left from an earlier watch may hold that watch's splash.
     std::optional<SplashBaseline> baseline;
     bool splash = false;
+    WatchedSquare masked;  // kept from pass to pass, as its storage is
     while (!splash) {
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
@@ -47,7 +48,6 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         const platform::Rect window = platform::GetWindowRect(hwnd);
         pointerX = pointer.x - window.left;
         pointerY = pointer.y - window.top;
-        WatchedSquare masked;
         if (!LookAtSquare(hwnd, pointerX, pointerY, masked))
             continue;
         if (rule == SplashRule::AnyPixel) {
@@ -139,7 +139,8 @@ std::array<PixelRect, 4> MaskedParts(int width, int height, int right, int left,
 
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP, int right, int left, int top, int bottom) {
     // The frame goes to the masked frame file as the file holds it: only the blackened parts change.
-    BMPFileCopy frame;
+    // Its storage is kept from pass to pass: fresh memory of frame size costs a page fault per page.
+    thread_local BMPFileCopy frame;
     if (!CaptureAndReadFrame(hwnd, frame))
         return false;
     for (const PixelRect& part : MaskedParts(frame.TellWidth(), frame.TellHeight(), right, left, top, bottom))

@@ -100,6 +100,7 @@ TEST_F(BmpRows, RowsAreWhatAWholeReadGivesThere) {
             ASSERT_EQ(band.TellHeight(), std::max(first, std::min(bottom, height - 1)) - first + 1);
             ASSERT_EQ(band.TellWidth(), whole.TellWidth());
             EXPECT_EQ(band.TellBitDepth(), whole.TellBitDepth());
+            EXPECT_EQ(band.TellVerticalDPI(), whole.TellVerticalDPI());
             for (int j = 0; j < band.TellHeight(); ++j) {
                 for (int i = 0; i < band.TellWidth(); ++i)
                     ASSERT_TRUE(Same(band.GetPixel(i, j), whole.GetPixel(i, first + j))) << i << "," << first + j;
@@ -138,7 +139,8 @@ TEST_F(BmpRows, ACopyWritesWhatTheWholeImageWouldWithTheSameChanges) {
         ASSERT_TRUE(copy.WriteToFile(ours.c_str()));
         ASSERT_TRUE(whole.WriteToFile(theirs.c_str()));
         EXPECT_EQ(ReadBytes(ours), ReadBytes(theirs));
-        const BMP& image = copy.Image();
+        BMP image = copy.Image();
+        EXPECT_EQ(image.TellBitDepth(), whole.TellBitDepth());
         for (int i = 0; i < whole.TellWidth(); ++i) {
             for (int j = 0; j < whole.TellHeight(); ++j)
                 ASSERT_TRUE(Same(image.GetPixel(i, j), whole.GetPixel(i, j))) << i << "," << j;
