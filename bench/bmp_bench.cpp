@@ -387,7 +387,8 @@ int main(int argc, char** argv) {
                 std::printf(" / %s %5.2f (%s)", peer, theirs > 0 ? our / theirs : 0.0, met ? "met" : "NOT met");
             }
             if (std::string(op) == "Write") {
-                std::printf(" | / raw write %5.2f, / raw write in place %5.2f", our / get(std::string("Write_Raw/") + depth),
+                std::printf(" | / raw write %5.2f, / raw write in place %5.2f",
+                            our / get(std::string("Write_Raw/") + depth),
                             our / get(std::string("Write_RawInPlace/") + depth));
             }
             std::printf("\n");

@@ -68,9 +68,10 @@ int main(int argc, char** argv) {
             101, {[&] { win::CopyWindowToFrame(hwnd); }, [&] { fishing_bench::OneTest(hwnd); },
                   [&] { fishing_bench::OnePass(hwnd, square); }});
         const double test = m[1] / m[0], pass = m[2] / m[0];
-        std::printf("side by side (101 rounds of a screen copy, a test and a pass): test / screen copy %.2fx (aim: at most "
-                    "1.3x, %s), pass / screen copy %.2fx (aim: at most 1.5x, %s)\n",
-                    test, test <= 1.3 ? "met" : "NOT met", pass, pass <= 1.5 ? "met" : "NOT met");
+        std::printf(
+            "side by side (101 rounds of a screen copy, a test and a pass): test / screen copy %.2fx (aim: at most "
+            "1.3x, %s), pass / screen copy %.2fx (aim: at most 1.5x, %s)\n",
+            test, test <= 1.3 ? "met" : "NOT met", pass, pass <= 1.5 ? "met" : "NOT met");
         std::printf("fishing_rate_bench costs of this run: %.0f,%.0f,%.0f (test, pass and screen copy in ms)\n", m[1],
                     m[2], m[0]);
         if (casts > 0)

@@ -365,8 +365,7 @@ int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
     const Outcome perfect = PerfectBot(casts);
     PrintRow("perfect bot", perfect);
-    const std::vector<Outcome> ours =
-        OurSessions(casts, {{{0, 0}}, {{5, 5}}, {wine}, {{wine.copyMs, wine.copyMs}}});
+    const std::vector<Outcome> ours = OurSessions(casts, {{{0, 0}}, {{5, 5}}, {wine}, {{wine.copyMs, wine.copyMs}}});
     const Outcome& bound = ours[0];
     const Outcome& native = ours[1];
     const Outcome& underWine = ours[2];
@@ -384,9 +383,10 @@ int main(int argc, char** argv) {
     std::printf("our fish per hour at wine %u/%u ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
                 wine.testMs, wine.passMs, share(underWine, bound), share(underWine, perfect));
     std::printf("the cycle's own bound: %.1f%% of the perfect bot's\n", share(bound, perfect));
-    std::printf("our fish per hour at wine %u/%u ms: %.1f%% of what looks costing only the %u ms screen copy give"
-                " (aim: at least 99%%)\n",
-                wine.testMs, wine.passMs, share(underWine, copyOnly), wine.copyMs);
+    std::printf(
+        "our fish per hour at wine %u/%u ms: %.1f%% of what looks costing only the %u ms screen copy give"
+        " (aim: at least 99%%)\n",
+        wine.testMs, wine.passMs, share(underWine, copyOnly), wine.copyMs);
     std::printf("the bench took %.0f s (the sessions side by side, a process each)\n", SecondsSince(wallStart));
     std::printf("bound ratio: 5 ms %.1f%%, wine %.1f%%, perfect %.1f%%, wine of copy-only %.1f%%\n",
                 share(native, bound), share(underWine, bound), share(native, perfect), share(underWine, copyOnly));

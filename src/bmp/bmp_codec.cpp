@@ -135,7 +135,12 @@ inline __m128i Load16(const std::uint8_t* in) {
 
 // The vector part of a band (see DecodeBanded): file rows 0 to rows - 1 and columns 0 to columns - 1,
 // both multiples of 4, in blocks of four by four.
-void DecodeBlocks32(const std::uint8_t* band, std::size_t stride, int rows, int columns, GridView grid, int bandBottom) {
+void DecodeBlocks32(const std::uint8_t* band,
+                    std::size_t stride,
+                    int rows,
+                    int columns,
+                    GridView grid,
+                    int bandBottom) {
     const std::size_t height = static_cast<std::size_t>(grid.height);
     for (int c = 0; c < columns; c += 4) {
         for (int q = 0; q < 4; ++q)
@@ -216,8 +221,8 @@ void DecodeBanded(const std::uint8_t* src, std::size_t stride, int rows, GridVie
             const int firstRow = i < vectorColumns ? vectorRows : 0;
             PrefetchColumnAhead(grid.pixels, grid.width, grid.height, i, bandBottom, bandRows);
             RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bandBottom) - firstRow;
-            const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel +
-                                     static_cast<std::size_t>(firstRow) * stride;
+            const std::uint8_t* in =
+                band + static_cast<std::size_t>(i) * BytesPerPixel + static_cast<std::size_t>(firstRow) * stride;
             if (BytesPerPixel == 3 && i + 1 < grid.width) {
                 // Four bytes at a time, the fourth (the next column's first) then cleared as alpha. The last
                 // column, next to the padding or the end of the buffer, goes through `load`.

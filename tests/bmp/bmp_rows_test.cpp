@@ -90,7 +90,8 @@ TEST_F(BmpRows, RowsAreWhatAWholeReadGivesThere) {
             BMP band;
             int firstRow = -1;
             bool ok = false;
-            const std::string says = CaptureOutput([&] { ok = ReadBMPRows(path.c_str(), top, bottom, band, firstRow); });
+            const std::string says =
+                CaptureOutput([&] { ok = ReadBMPRows(path.c_str(), top, bottom, band, firstRow); });
             EXPECT_EQ(ok, wholeOk) << top << ".." << bottom;
             EXPECT_EQ(says, wholeSays);
             if (!ok || !wholeOk)

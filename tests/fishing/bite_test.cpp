@@ -18,9 +18,9 @@ using fishing::HasSplashPixel;
 using fishing::IsSplashPixel;
 using fishing::LookAtSquare;
 using fishing::ReadWatchedSquare;
-using fishing::WatchedSquare;
 using fishing::SplashBaseline;
 using fishing::SplashMode;
+using fishing::WatchedSquare;
 using fishing::WatchForBiteAndCatch;
 using Kind = sim::InjectedEvent::Kind;
 
