@@ -8,7 +8,8 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// Vector decoding for x86 processors, with the GCC and Clang spellings of run-time checks and per-function targets.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
 #include <tmmintrin.h>
 #define QUORVEL_BMP_SSE2 1
@@ -60,7 +61,7 @@ constexpr int kColumnsAhead = 8;
 
 inline void Prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address);
 #else
     (void)address;
 #endif

@@ -93,23 +93,6 @@ void DecodePlainRows(int depth, const std::uint8_t* rows, std::size_t rowBytes, 
                              bmp_internal::Masks16{});
 }
 
-bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow);
-
-}  // namespace
-
-bool ReadBMPRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow) {
-    try {
-        return ReadRows(FileName, top, bottom, band, firstRow);
-    } catch (...) {
-        // Only storage can run out here.
-        ReportNoMemory(FileName);
-        band = BMP();
-        return false;
-    }
-}
-
-namespace {
-
 bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow) {
     FilePtr file(FileName ? std::fopen(FileName, "rb") : nullptr);
     PlainFile plain;
@@ -169,6 +152,17 @@ bool ReadRows(const char* FileName, int top, int bottom, BMP& band, int& firstRo
 }
 
 }  // namespace
+
+bool ReadBMPRows(const char* FileName, int top, int bottom, BMP& band, int& firstRow) {
+    try {
+        return ReadRows(FileName, top, bottom, band, firstRow);
+    } catch (...) {
+        // Only storage can run out here.
+        ReportNoMemory(FileName);
+        band = BMP();
+        return false;
+    }
+}
 
 bool BMPFileCopy::ReadFromFile(const char* FileName) {
     try {
