@@ -39,12 +39,10 @@ void PrintSession(int casts) {
                 stats["bites"] ? 100.0 * stats["caught"] / stats["bites"] : 0.0, stats["caught"] / hours);
 }
 
-double screenCopyMs = 0;
-
 // Each step of a capture and of the image work after it, median and 90th percentile.
 void PrintSteps(platform::WindowHandle hwnd, int runs) {
     std::printf("steps (%d runs each):\n", runs);
-    screenCopyMs = fishing_bench::PrintStep("screen copy", runs, [&] { win::CopyWindowToFrame(hwnd); });
+    fishing_bench::PrintStep("screen copy", runs, [&] { win::CopyWindowToFrame(hwnd); });
     fishing_bench::PrintStep("frame file written", runs, [&] { win::WriteFrameFile(capture::kFrameFileWide); });
     fishing_bench::PrintStep("frame offered on the clipboard", runs, [&] { win::OfferFrameOnClipboard(); });
     fishing_bench::PrintImageSteps(runs);
@@ -105,8 +103,18 @@ int main(int argc, char** argv) {
         const auto costs = fishing_bench::PrintCosts("Windows (Wine)", hwnd, 31);
         PrintCostsWithOverlay(hwnd, costs);
         PrintSteps(hwnd, 101);
-        std::printf("  test / screen copy %.2fx, pass / screen copy %.2fx (aim: at most 1.5x)\n",
-                    costs.test / screenCopyMs, costs.pass / screenCopyMs);
+        // The aims, from the three measured side by side.
+        fishing::WatchedSquare square;
+        const auto m = fishing_bench::SideBySideMedianMs(
+            101, {[&] { win::CopyWindowToFrame(hwnd); }, [&] { fishing_bench::OneTest(hwnd); },
+                  [&] { fishing_bench::OnePass(hwnd, square); }});
+        const double test = m[1] / m[0], pass = m[2] / m[0];
+        std::printf(
+            "side by side (101 rounds of a screen copy, a test and a pass): test / screen copy %.2fx (aim: at most "
+            "1.3x, %s), pass / screen copy %.2fx (aim: at most 1.5x, %s)\n",
+            test, test <= 1.3 ? "met" : "NOT met", pass, pass <= 1.5 ? "met" : "NOT met");
+        std::printf("fishing_rate_bench costs of this run: %.0f,%.0f,%.0f (test, pass and screen copy in ms)\n", m[1],
+                    m[2], m[0]);
         if (casts > 0)
             PrintSession(casts);
     } else {
