@@ -13,6 +13,8 @@
 
 namespace fishing {
 
+class Hearing;
+
 // The masked frame: everything outside the square blackened (relative to the working directory).
 inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
 
@@ -24,9 +26,16 @@ enum class WatchEnd {
     SplashClickHeldBack,  // a splash, but the click was held back
 };
 
+// What found a bite.
+struct BiteSenses {
+    bool seen = false;
+    bool heard = false;
+};
+
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
-// 950 ms and right-clicks (Shift held with autoloot).
+// 950 ms and right-clicks (Shift held with autoloot). With `hearing`, a bite heard since the cast
+// counts as one seen, from the first pass on; `senses` then tells what found it.
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
@@ -34,7 +43,9 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           int waitSeconds,
                           SplashMode mode,
                           SplashRule rule = SplashRule::NewPixels,
-                          std::int64_t endAt = std::numeric_limits<std::int64_t>::max());
+                          std::int64_t endAt = std::numeric_limits<std::int64_t>::max(),
+                          Hearing* hearing = nullptr,
+                          BiteSenses* senses = nullptr);
 
 // What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by
 // kBobReach pixels in every direction. Positions are window coordinates, so a square that follows

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "pond/pond_text.h"
 
@@ -316,10 +317,12 @@ void Pond::Advance(std::int64_t now) {
     if (state_ == BobberState::Flying && now_ >= landAt_) {
         state_ = BobberState::Floating;
         ++counters_.landed;
+        soundCues_.push_back({SoundKind::Plop, landAt_});
     }
     if (state_ == BobberState::Floating && now_ >= biteAt_) {
         state_ = BobberState::Splashing;
         ++counters_.bites;
+        soundCues_.push_back({SoundKind::Splash, biteAt_});
     }
     if (state_ == BobberState::Splashing && now_ >= escapeTime()) {
         state_ = BobberState::None;
@@ -434,6 +437,10 @@ void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
     state_ = BobberState::None;
 }
 
+std::vector<SoundCue> Pond::TakeSoundCues() {
+    return std::exchange(soundCues_, {});
+}
+
 std::optional<Rect> Pond::HotArea() const {
     if (state_ == BobberState::Floating || state_ == BobberState::Splashing)
         return hot_;
@@ -529,14 +536,14 @@ void Pond::Paint(Canvas& canvas) const {
         PaintGameLikeScene(canvas);
         if (const auto hot = HotArea()) {
             PaintGameLikeBobber(canvas, *hot);
-            if (SplashPhase() >= 0)
+            if (SplashPhase() >= 0 && !options_.night)
                 PaintGameLikeSplash(canvas, *hot);
         }
     } else {
         PaintScene(canvas);
         if (const auto hot = HotArea()) {
             PaintBobber(canvas, *hot);
-            if (SplashPhase() >= 0)
+            if (SplashPhase() >= 0 && !options_.night)
                 PaintSplash(canvas, *hot);
         }
     }
