@@ -103,6 +103,31 @@ class QuorvelEndToEnd : public ::testing::Test {
         return box->text;
     }
 
+    // The fishing cycles' "Scanning for Fish" lines in the log so far, of every session.
+    static int ScanningLines() {
+        const auto lines = app->LogLines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+            return line.ends_with(L": Scanning for Fish");
+        }));
+    }
+
+    // Waits until a fishing cycle begun after `scanningBefore` lines is under way: a stop then has
+    // that cycle's search and watch to finish, seconds in which "Stopping ..." shows. A stop in the
+    // pause after a catch, or before the first cycle, ends the session at once instead.
+    static bool WaitForACycleUnderWay(int scanningBefore) {
+        return WaitFor([&] { return ScanningLines() > scanningBefore; }, 120s);
+    }
+
+    // F3 during a session, and its end, where the case does not look at the stopping state: a press
+    // just as a cycle ends, in the pause after the catch the case waited for, ends the session at
+    // once, and "Stopping ..." may come and go between two looks at the status. Either state after
+    // "Running" shows that the press acted.
+    static void StopWithF3() {
+        ASSERT_EQ(app->Status(), L"Running") << "the session ended before F3\n" << app->Describe();
+        ASSERT_TRUE(HoldKeyUntil(VK_F3, [] { return app->Status() != L"Running"; })) << app->Describe();
+        ASSERT_TRUE(WaitFor([] { return app->Status() == kNotRunning; }, 60s)) << app->Describe();
+    }
+
     static Quorvel* app;
     static Pond* pond;
     static Calibration calibration;
@@ -411,8 +436,7 @@ TEST_F(QuorvelEndToEnd, CalibrationByPickingFromTheFrameFishes) {
     const int caught = pond->Stat("caught");
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
-    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
-    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+    ASSERT_NO_FATAL_FAILURE(StopWithF3());
 }
 
 // "Logout in minutes": its box is enabled only while it is checked, and a checked box whose
@@ -528,17 +552,9 @@ bool IsDarkOrangeInk(std::uint32_t pixel) {
 TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
     ASSERT_TRUE(calibration.ok);
     const HWND stop = app->ByText(L"STOP - F3");
-    const auto scans = [&] {
-        const auto lines = app->LogLines();
-        return std::count_if(lines.begin(), lines.end(),
-                             [](const std::wstring& line) { return line.ends_with(L": Scanning for Fish"); });
-    };
-    const auto scansBefore = scans();
+    const int scansBefore = ScanningLines();
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
-    // F3 while a cycle is under way: the session then finishes that cycle and shows the stopping
-    // text meanwhile. (Before its first cycle it would end at once, from "Stopping ..." straight
-    // to "Not Running".)
-    ASSERT_TRUE(WaitFor([&] { return scans() > scansBefore; })) << app->Describe();
+    ASSERT_TRUE(WaitForACycleUnderWay(scansBefore)) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     const HWND label = app->StatusLabel();
     const std::wstring text = kStopping;
@@ -595,7 +611,10 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     std::printf("\n");
     EXPECT_TRUE(fished) << "fewer than 3 fish caught and looted";
 
-    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    // The stopping state is looked at below: F3 while a cycle is under way, not in the pause after
+    // the last catch.
+    ASSERT_TRUE(WaitForACycleUnderWay(ScanningLines())) << app->Describe();
+    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kDarkOrange); })) << "stopping in dark orange";
     EXPECT_FALSE(IsWindowEnabled(start));
     EXPECT_FALSE(IsWindowEnabled(stop));
@@ -787,8 +806,7 @@ TEST_F(QuorvelEndToEnd, FrameFilesHeldByAnotherProgramDuringASessionNeverClick) 
 
         const int caught = pond->Stat("caught");
         EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << "no fish once the file was free";
-        ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
-        ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(StopWithF3());
 
         const auto lines = app->LogLines();
         int named = 0;
@@ -802,39 +820,66 @@ TEST_F(QuorvelEndToEnd, FrameFilesHeldByAnotherProgramDuringASessionNeverClick) 
 // from maximised (which the restore button brings back maximised) comes back in its normal place.
 TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     ASSERT_TRUE(calibration.ok);
-    const RECT normal = WindowRectOf(pond->Window());
+    const HWND game = pond->Window();
+    const RECT normal = WindowRectOf(game);
     const auto restoredInPlace = [&] {
-        const RECT now = WindowRectOf(pond->Window());
-        return !IsIconic(pond->Window()) && !IsZoomed(pond->Window()) && now.left == normal.left &&
-               now.top == normal.top && now.right - now.left == 1024 && now.bottom - now.top == 768;
+        const RECT now = WindowRectOf(game);
+        return !IsIconic(game) && !IsZoomed(game) && now.left == normal.left && now.top == normal.top &&
+               now.right - now.left == 1024 && now.bottom - now.top == 768;
     };
-    ShowWindow(pond->Window(), SW_MAXIMIZE);
-    ASSERT_TRUE(WaitFor([&] { return IsZoomed(pond->Window()) != FALSE; }));
-    ShowWindow(pond->Window(), SW_MINIMIZE);
-    ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
-    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
-    const auto describe = [&] {
-        const RECT now = WindowRectOf(pond->Window());
-        return std::to_string(now.left) + "," + std::to_string(now.top) + " " + std::to_string(now.right - now.left) +
-               "x" + std::to_string(now.bottom - now.top) + (IsIconic(pond->Window()) ? " minimised" : "") +
-               (IsZoomed(pond->Window()) ? " maximised" : "") + ", normal at " + std::to_string(normal.left) + "," +
-               std::to_string(normal.top);
+    // Every state of the window the case sees from F2 on, with its time: a failure then tells a
+    // window that never came back from one that went away again.
+    std::string seen, last;
+    std::chrono::steady_clock::time_point pressed;
+    const auto look = [&] {
+        const RECT now = WindowRectOf(game);
+        const std::string state = std::to_string(now.left) + "," + std::to_string(now.top) + " " +
+                                  std::to_string(now.right - now.left) + "x" + std::to_string(now.bottom - now.top) +
+                                  (IsIconic(game) ? " minimised" : "") + (IsZoomed(game) ? " maximised" : "");
+        if (state != last) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+            seen += "\n  at " + std::to_string(ms.count()) + " ms: " + state;
+            last = state;
+        }
+        return restoredInPlace();
     };
-    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window minimised from maximised did not come back normal: "
-                                          << describe();
+    // F2 with the game minimised; true once it is back in its place and stays there while the
+    // session's first cycle gets under way (its cast brings the game forward).
+    const auto startAndSeeItBack = [&] {
+        seen = last = "";
+        pressed = std::chrono::steady_clock::now();
+        const int scansBefore = ScanningLines();
+        EXPECT_TRUE(HoldKeyUntil(VK_F2, [&] {
+            look();
+            return app->Status() == L"Running";
+        }));
+        const bool back = WaitFor(look);
+        const bool underWay = WaitForACycleUnderWay(scansBefore);
+        const bool stayed = look();
+        EXPECT_TRUE(back && stayed) << "the game window, normal at " << normal.left << "," << normal.top
+                                    << ", seen from F2 on:" << seen << "\n"
+                                    << app->Describe();
+        EXPECT_TRUE(underWay) << app->Describe();
+        return back && stayed && underWay;
+    };
+
+    ShowWindow(game, SW_MAXIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(game) != FALSE; }));
+    ShowWindow(game, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(game) != FALSE; }));
+    ASSERT_TRUE(startAndSeeItBack()) << "minimised from maximised";
+    // A cycle is under way, so the stop shows until it has finished.
     app->Click(app->ByText(L"STOP - F3"));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kStopping; })) << app->Describe();
-    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s)) << app->Describe();
 
-    ShowWindow(pond->Window(), SW_MINIMIZE);
-    ASSERT_TRUE(WaitFor([&] { return IsIconic(pond->Window()) != FALSE; }));
+    ShowWindow(game, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(game) != FALSE; }));
     const int caught = pond->Stat("caught");
-    ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
-    EXPECT_TRUE(WaitFor(restoredInPlace)) << "the game window was not restored in its place at 1024 x 768: "
-                                          << describe();
+    ASSERT_TRUE(startAndSeeItBack()) << "minimised from its normal place";
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") > caught; }, 180s)) << app->Describe();
-    ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
-    ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+    ASSERT_NO_FATAL_FAILURE(StopWithF3());
 }
 
 // The game's own light, Dark Mode checked: a sunlit cork that passes the mode's threshold while it
@@ -856,8 +901,7 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
         ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
         EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5 || pond->Stat("early") > 0; }, 300s))
             << app->Describe();
-        ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
-        ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(StopWithF3());
         std::printf("%ls pond:", scene.c_str());
         for (const auto& [key, value] : pond->Stats())
             std::printf(" %s=%d", key.c_str(), value);
