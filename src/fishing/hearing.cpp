@@ -122,6 +122,10 @@ bool Hearing::ConfirmSeen(std::int64_t atMs) {
     }
     if (!match)
         return false;
+    // Learnt only from what passes for ours already: the splash heard there may be a farther one
+    // when ours was lost under it.
+    if ((learned_ > 0 || plopDb_) && !IsOurs(*match))
+        return true;
     // A running mean of what the pixels confirmed.
     ++learned_;
     learnedDb_ += (match->levelDb - learnedDb_) / learned_;

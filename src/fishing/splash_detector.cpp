@@ -27,6 +27,8 @@ constexpr int kPlopMaxFrames = 22;
 constexpr int kLongestDip = 3;
 constexpr double kEndBelowPeakDb = 25.0;
 constexpr double kRiseStepDb = 1.5;
+constexpr double kStepOverDb = 6.0;
+constexpr double kLouderDb = 6.0;
 // Of its power from 100 Hz up, a splash has this much below 4 kHz and below 2 kHz.
 constexpr double kMinShareBelow4k = 0.75;
 constexpr double kMinShareBelow2k = 0.45;
@@ -202,7 +204,7 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     const std::int64_t newest = analysed_ - 1;
     const std::int64_t onset = newest - (kJudgeFrames - 1);
     const std::int64_t oldest = std::max<std::int64_t>(0, analysed_ - kHistory);
-    if (onset - 1 < oldest || onset < quietUntil_)
+    if (onset - 1 < oldest)
         return;
 
     // What played before the onset.
@@ -221,12 +223,13 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         backgroundTotal = scratch_[static_cast<std::size_t>(q)];
     }
 
-    // An onset: the level starts rising at this frame (not before) and within four frames stands
-    // kOnsetDb over both what played before and the moment just before, so that a splash into a
-    // word or a note under way is heard too.
+    // An onset: the level rises at this frame, more steeply than just before, and within four
+    // frames stands kOnsetDb over what played before and kStepOverDb over the moment just before,
+    // so that a splash into a word or a note under way (even one still swelling) is heard too.
     const double first = BandLevelDb(At(onset));
     const double previous = BandLevelDb(At(onset - 1));
-    if (onset - 3 < oldest || first < previous + kRiseStepDb || previous >= BandLevelDb(At(onset - 2)) + kRiseStepDb)
+    if (onset - 3 < oldest || first < previous + kRiseStepDb ||
+        first - previous <= previous - BandLevelDb(At(onset - 2)))
         return;
     const double justBefore = Db((At(onset - 1).below4k + At(onset - 2).below4k + At(onset - 3).below4k) / 3);
     double peak = first;
@@ -235,7 +238,11 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     double peakSoon = first;
     for (int i = 1; i < 4; ++i)
         peakSoon = std::max(peakSoon, BandLevelDb(At(onset + i)));
-    if (peakSoon < kFloorDb || peakSoon < std::max(background, justBefore) + kOnsetDb)
+    if (peakSoon < kFloorDb || peakSoon < background + kOnsetDb || peakSoon < justBefore + kStepOverDb)
+        return;
+    // While a sound recognised just before still sounds, only a clearly louder one is another
+    // (our splash right after a farther one).
+    if (onset < quietUntil_ && peakSoon < quietPeakDb_ + kLouderDb)
         return;
 
     // The sound lasts while it stands over what played before, a short dip aside; what comes after
@@ -244,7 +251,8 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     // lengthen it.
     const double sustain = std::max(background + kSustainDb, peak - kEndBelowPeakDb);
     int sounding = 0, quiet = 0;
-    double below4k = 0, below2k = 0, spectral = 0, flatness = 0, early = 0, last = 0;
+    double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0, early = 0, last = 0;
+    int lateCounted = 0;
     for (int i = 0; i < kJudgeFrames && quiet <= kLongestDip; ++i) {
         const Frame& f = At(onset + i);
         if (BandLevelDb(f) < sustain) {
@@ -261,6 +269,10 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
             below2k += f.below2k;
             spectral += f.spectral;
             flatness += f.flatness;
+            if (i >= kJudgeFrames / 2) {
+                lateFlatness += f.flatness;
+                ++lateCounted;
+            }
         }
         // Mean powers, so that the rise's first frame counts little.
         if (i < 10)
@@ -277,6 +289,9 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         counted += BandLevelDb(At(onset + i)) >= sustain;
     if (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
         flatness / std::max(1, counted) < kMinFlatness)
+        return;
+    // A splash is noise to its end: a short noise with a word or a note after it is no splash.
+    if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < kMinFlatness)
         return;
 
     HeardSound sound;
@@ -298,6 +313,10 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         sound.profileDb[static_cast<std::size_t>(b)] = Db(bands[static_cast<std::size_t>(b)]) - Db(loudest);
     heard.push_back(sound);
     quietUntil_ = onset + (splashLong ? 2 * kJudgeFrames : kPlopMaxFrames + 3);
+    // Its loudest moment over all that was judged: a louder onset meanwhile is another sound.
+    quietPeakDb_ = peak;
+    for (int i = 0; i < kJudgeFrames; ++i)
+        quietPeakDb_ = std::max(quietPeakDb_, BandLevelDb(At(onset + i)));
 }
 
 }  // namespace fishing

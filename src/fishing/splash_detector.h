@@ -86,7 +86,10 @@ class SplashDetector {
     std::int64_t samplesSeen_ = 0;
     std::array<Frame, kHistory> frames_{};
     std::int64_t analysed_ = 0;
-    std::int64_t quietUntil_ = 0;  // no new sound is judged before this frame (one is still sounding)
+    // Until this frame a sound recognised is still sounding: only a louder onset than its peak
+    // counts meanwhile.
+    std::int64_t quietUntil_ = 0;
+    double quietPeakDb_ = 0;
     std::vector<double> scratch_;
 };
 
