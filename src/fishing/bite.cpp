@@ -60,7 +60,9 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         if (!CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, left, top, pointerY + kSplashReach) ||
             !ReadMaskedFrame(masked))
             continue;
-        if (rule == SplashRule::AnyPixel) {
+        if (rule == SplashRule::NoPixels) {
+            continue;
+        } else if (rule == SplashRule::AnyPixel) {
             splash = HasSplashPixel(masked, mode);
         } else if (!baseline) {
             baseline.emplace(masked, left, top, mode);
