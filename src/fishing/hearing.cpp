@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/platform.h"
+
 namespace fishing {
 namespace {
 
@@ -43,6 +45,17 @@ std::string Hearing::StartLine() const {
     return "Cannot listen for the splash: " + device + ". Fishing by sight alone.\n";
 }
 
+void Hearing::WaitForSound() {
+    constexpr std::int64_t kEnoughMs = 1000, kLongestWaitMs = 4000;
+    const std::int64_t start = platform::Clock();
+    while (Listening() && platform::Clock() - start < kLongestWaitMs) {
+        Listen();
+        if (firstHeardMs_ >= 0 && lastHeardMs_ - firstHeardMs_ >= kEnoughMs)
+            return;
+        platform::Sleep(20);
+    }
+}
+
 void Hearing::Cast(std::int64_t atMs) {
     Listen();  // what came before the cast is not this cast's
     castAt_ = atMs;
@@ -65,7 +78,9 @@ bool Hearing::IsOurs(const HeardSound& splash) const {
         return splash.levelDb >= learnedDb_ - kOwnSplashToleranceDb;
     if (plopDb_)
         return splash.levelDb >= *plopDb_ + kSplashOverPlopDb - kOwnSplashToleranceDb;
-    return splash.levelDb >= kLoneSplashMinDb;
+    // Nothing to compare with but the splashes heard before: ours is the loudest of them.
+    return splash.levelDb >= kLoneSplashMinDb &&
+           (!loudestSplashDb_ || splash.levelDb >= *loudestSplashDb_ - kOwnSplashToleranceDb);
 }
 
 std::optional<std::int64_t> Hearing::Listen() {
@@ -75,6 +90,8 @@ std::optional<std::int64_t> Hearing::Listen() {
     listener_->Drain([&](const platform::SoundBlock& block) {
         detector_.Feed(block.samples, block.frames, block.channels, block.rate, block.firstMs, fresh_);
         lastHeardMs_ = block.firstMs + static_cast<std::int64_t>(block.frames) * 1000 / std::max(1, block.rate);
+        if (firstHeardMs_ < 0)
+            firstHeardMs_ = block.firstMs;
     });
     while (const std::optional<bool> back = listener_->TakeDeviceChange()) {
         if (*back) {
@@ -87,8 +104,11 @@ std::optional<std::int64_t> Hearing::Listen() {
     if (castAt_ < 0)
         return std::nullopt;
     for (const HeardSound& sound : fresh_) {
-        if (sound.onsetMs < castAt_)
+        if (sound.onsetMs < castAt_) {
+            if (sound.kind == HeardSound::Kind::Splash)
+                loudestSplashDb_ = std::max(loudestSplashDb_.value_or(sound.levelDb), sound.levelDb);
             continue;
+        }
         heard_.push_back(sound);
         // Our plop: the loudest one soon after the cast.
         if (sound.kind == HeardSound::Kind::Plop && sound.onsetMs - castAt_ <= kPlopWithinMs &&
@@ -103,8 +123,11 @@ std::optional<std::int64_t> Hearing::Listen() {
     if (!castPlop_ && lastHeardMs_ - castAt_ < kPlopWithinMs)
         return std::nullopt;
     for (const HeardSound& sound : heard_) {
-        if (sound.kind == HeardSound::Kind::Splash && (!castPlop_ || sound.onsetMs > castPlop_->onsetMs) &&
-            IsOurs(sound)) {
+        if (sound.kind != HeardSound::Kind::Splash || (castPlop_ && sound.onsetMs <= castPlop_->onsetMs))
+            continue;
+        const bool ours = IsOurs(sound);
+        loudestSplashDb_ = std::max(loudestSplashDb_.value_or(sound.levelDb), sound.levelDb);
+        if (ours) {
             bite_ = sound.onsetMs;
             break;
         }

@@ -39,6 +39,9 @@ class Hearing {
     std::string StartLine() const;
     bool Listening() const;
 
+    // Waits (at most a few seconds) until a second of sound has come in: an onset is heard only
+    // against what played before it, and a capture stream may take a while to start flowing.
+    void WaitForSound();
     // The cast key goes out now (clock time `atMs`): what is heard from now on belongs to it.
     void Cast(std::int64_t atMs);
     // Takes in what arrived; the onset of this cast's bite once one has been heard.
@@ -59,7 +62,9 @@ class Hearing {
     std::int64_t castAt_ = -1;
     std::int64_t lastHeardMs_ = -1;  // clock time of the newest sample taken in
     std::optional<HeardSound> castPlop_;
-    std::optional<double> plopDb_;  // our last plop's level
+    std::optional<double> plopDb_;           // our last plop's level
+    std::optional<double> loudestSplashDb_;  // of every splash heard this session
+    std::int64_t firstHeardMs_ = -1;
     // What the splashes the pixels saw taught.
     int learned_ = 0;
     double learnedDb_ = 0;

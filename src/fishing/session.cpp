@@ -165,6 +165,7 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         hearing.emplace(platform::ListenToGame(hwnd));
         counts.listening = true;
         host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
+        hearing->WaitForSound();
     }
     const auto logHearingChanges = [&] {
         while (hearing) {
