@@ -170,6 +170,7 @@ const Expected kFirstDisplay[] = {
     {L"Autoloot", 67, 430, 65, 17, true, 1},
     {L"Whisper Sound", 67, 457, 99, 17, true, 0},
     {L"Overlay", 67, 483, 62, 17, false, 0},
+    {L"Listen for Splash", 200, 483, 103, 17, true, 0},
     {L"Fishing Wait Time:", 200, 430, 113, 17, true, 0},
     {L"17", 309, 428, 34, 20, false, -1},
     {L"Logout in minutes: ", 200, 457, 115, 17, true, 0},
