@@ -123,7 +123,8 @@ std::optional<std::int64_t> Hearing::Listen() {
     if (!castPlop_ && lastHeardMs_ - castAt_ < kPlopWithinMs)
         return std::nullopt;
     for (const HeardSound& sound : heard_) {
-        if (sound.kind != HeardSound::Kind::Splash || (castPlop_ && sound.onsetMs <= castPlop_->onsetMs))
+        if (sound.kind != HeardSound::Kind::Splash || (castPlop_ && sound.onsetMs <= castPlop_->onsetMs) ||
+            sound.onsetMs < castAt_ + kNoBiteWithinMs)
             continue;
         const bool ours = IsOurs(sound);
         loudestSplashDb_ = std::max(loudestSplashDb_.value_or(sound.levelDb), sound.levelDb);

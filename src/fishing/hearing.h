@@ -30,6 +30,9 @@ inline constexpr double kLoneSplashMinDb = -33.0;
 // Our plop is heard this soon after the cast key; a bite heard before it is judged is held until
 // then (or until this time has passed, for a game whose landing is silent).
 inline constexpr std::int64_t kPlopWithinMs = 2500;
+// No bite comes this soon after the cast key: the line is still in the air or just landing (a
+// farther splash that sounds with our plop is heard there as one splash).
+inline constexpr std::int64_t kNoBiteWithinMs = 1500;
 
 class Hearing {
   public:
