@@ -1,7 +1,7 @@
 // BMP writing and reading, ours beside stb_image(_write), OpenCV and the raw file I/O of the same number of
 // bytes (the floor), for 1024 x 768 images at 24 and 32 bits; and depth-8 writing beside the plain
-// nearest-colour search. Prints every median, our ratio to each peer, and the aims: writes at most 1.5 times
-// the raw write, reads faster than OpenCV. First checks that every file we write holds the plain writer's bytes.
+// nearest-colour search. Prints every median, our ratio to each peer, and the aim: every read and write at least
+// 5 % faster than both OpenCV's and stb's. First checks that every file we write holds the plain writer's bytes.
 #include <benchmark/benchmark.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -373,16 +373,28 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "\nAims, in this run: every write at most 1.5 times the raw write of the same bytes (one fwrite),\n"
-        "every read faster than OpenCV's imread\n");
-    for (const char* depth : {"24", "32"}) {
-        const double write = get(std::string("Write_Ours/") + depth) / get(std::string("Write_Raw/") + depth);
-        const double inPlace = get(std::string("Write_Ours/") + depth) / get(std::string("Write_RawInPlace/") + depth);
-        const double read = get(std::string("Read_Ours/") + depth) / get(std::string("Read_OpenCV/") + depth);
-        std::printf(
-            "%s-bit: write / raw write %5.2f (%s; %5.2f of a raw write in place) | read / OpenCV read %5.2f (%s)\n",
-            depth, write, write <= 1.5 ? "met" : "NOT met", inPlace, read, read < 1.0 ? "met" : "NOT met");
+        "\nAims, in this run: every read and every write at least 5 %% faster than both OpenCV's and stb's"
+        " (ours / peer at most 0.95)\n");
+    bool allMet = true;
+    for (const char* op : {"Write", "Read"}) {
+        for (const char* depth : {"24", "32"}) {
+            const double our = get(std::string(op) + "_Ours/" + depth);
+            std::printf("%-5s %s-bit:", op, depth);
+            for (const char* peer : {"OpenCV", "Stb"}) {
+                const double theirs = get(std::string(op) + "_" + peer + "/" + depth);
+                const bool met = theirs > 0 && our / theirs <= 0.95;
+                allMet = allMet && met;
+                std::printf(" / %s %5.2f (%s)", peer, theirs > 0 ? our / theirs : 0.0, met ? "met" : "NOT met");
+            }
+            if (std::string(op) == "Write") {
+                std::printf(" | / raw write %5.2f, / raw write in place %5.2f",
+                            our / get(std::string("Write_Raw/") + depth),
+                            our / get(std::string("Write_RawInPlace/") + depth));
+            }
+            std::printf("\n");
+        }
     }
+    std::printf("Every aim: %s\n", allMet ? "met" : "NOT met");
     const double our8 = get("Write8_Ours");
     const double plain8 = get("Write8_Plain");
     std::printf("Write 8-bit: ours %7.3f | plain search %9.3f, %.1fx faster\n", our8, plain8,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
+#include "bmp/bmp_rows.h"
 #include "capture/game_frame.h"
 #include "fishing/bite.h"
 #include "fishing/search.h"
@@ -45,6 +46,38 @@ inline double MedianMs(int runs, const std::function<void()>& step) {
     return times[times.size() / 2];
 }
 
+// Median wall times of the steps, in milliseconds, measured side by side: each of `runs` rounds
+// calls every step once, so that whatever else the machine does weighs on all of them alike.
+inline std::vector<double> SideBySideMedianMs(int runs, const std::vector<std::function<void()>>& steps) {
+    std::vector<std::vector<double>> times(steps.size());
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            steps[k]();
+            times[k].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
+// One pointer-on-bobber test, at a colour the frame does not show: the test runs in full.
+inline void OneTest(platform::WindowHandle hwnd) {
+    const fishing::BobberIndicator unseen{{1, 2, 3}, {512, 384}};
+    (void)fishing::IsPointerOnBobber(hwnd, BMP(), unseen);
+}
+
+// One pass of the bite watch as the watch makes it, around window point (512, 384).
+inline void OnePass(platform::WindowHandle hwnd, fishing::WatchedSquare& square) {
+    if (fishing::LookAtSquare(hwnd, 512, 384, square))
+        (void)fishing::HasSplashPixel(square, fishing::SplashMode::Bright);
+}
+
 // One line of a step table: median and 90th percentile of `runs` calls; returns the median.
 inline double PrintStep(const char* name, int runs, const std::function<void()>& step) {
     const auto times = TimesMs(runs, step);
@@ -69,19 +102,32 @@ inline void RawRead(const char* path, std::vector<unsigned char>& bytes) {
 }
 
 // The image module's steps of a test and a watch pass, each beside the raw cost of the same bytes,
-// on the frame file the last capture wrote.
+// on the frame file the last capture wrote; and the whole read and write of a frame for comparison.
 inline void PrintImageSteps(int runs) {
     SetBMPwarningsOff();
-    BMP frame;
-    const double readFrame = PrintStep("read the frame file", runs, [&] { frame.ReadFromFile(capture::kFrameFile); });
-    PrintStep("mask outside the watched square", runs, [&] { fishing::MaskOutsideSquare(frame, 562, 462, 334, 434); });
+    BMP whole;
+    const double readWhole =
+        PrintStep("read the frame file whole", runs, [&] { whole.ReadFromFile(capture::kFrameFile); });
+    BMP row;
+    int firstRow = 0;
+    PrintStep("read one row of the frame file", runs,
+              [&] { ReadBMPRows(capture::kFrameFile, 384, 384, row, firstRow); });
+    BMPFileCopy frame;
+    const double readFrame =
+        PrintStep("read the frame file as stored", runs, [&] { frame.ReadFromFile(capture::kFrameFile); });
+    PrintStep("mask outside the watched square", runs, [&] {
+        for (const fishing::PixelRect& part :
+             fishing::MaskedParts(frame.TellWidth(), frame.TellHeight(), 562, 462, 334, 434))
+            frame.Blacken(part.left, part.top, part.right, part.bottom);
+    });
     const double writeMasked =
         PrintStep("write the masked frame file", runs, [&] { frame.WriteToFile(fishing::kMaskedFrameFile); });
-    BMP masked;
-    const double readMasked =
-        PrintStep("read the masked frame file", runs, [&] { masked.ReadFromFile(fishing::kMaskedFrameFile); });
-    PrintStep("scan for a splash pixel", runs,
-              [&] { (void)fishing::HasSplashPixel(masked, fishing::SplashMode::Dark); });
+    PrintStep("write a whole frame from the grid", runs, [&] { whole.WriteToFile("wholeFrame.bmp"); });
+    fishing::WatchedSquare square;
+    const double readSquare =
+        PrintStep("read the square of the masked file", runs, [&] { fishing::ReadWatchedSquare(462, 334, square); });
+    PrintStep("scan the square for a splash pixel", runs,
+              [&] { (void)fishing::HasSplashPixel(square, fishing::SplashMode::Dark); });
     std::vector<unsigned char> frameBytes(static_cast<size_t>(FileSize(capture::kFrameFile)), 0x5A);
     std::vector<unsigned char> maskedBytes(static_cast<size_t>(FileSize(fishing::kMaskedFrameFile)), 0x5A);
     const double rawWriteFrame =
@@ -90,13 +136,14 @@ inline void PrintImageSteps(int runs) {
         PrintStep("raw read, frame file's bytes", runs, [&] { RawRead("rawCopy.bin", frameBytes); });
     const double rawWriteMasked =
         PrintStep("raw write, masked file's bytes", runs, [&] { RawWrite("rawCopy.bin", maskedBytes); });
-    const double rawReadMasked =
-        PrintStep("raw read, masked file's bytes", runs, [&] { RawRead("rawCopy.bin", maskedBytes); });
+    PrintStep("raw read, masked file's bytes", runs, [&] { RawRead("rawCopy.bin", maskedBytes); });
     std::printf(
-        "  ratios to raw: read frame %.2fx, write masked %.2fx, read masked %.2fx"
-        " (the capture's frame file against the raw write: %.2f ms)\n",
-        readFrame / rawReadFrame, writeMasked / rawWriteMasked, readMasked / rawReadMasked, rawWriteFrame);
+        "  ratios to raw: read frame whole %.2fx, as stored %.2fx, write masked %.2fx (a raw write of the frame's"
+        " bytes %.2fx), read the square %.2fx of a whole raw read\n",
+        readWhole / rawReadFrame, readFrame / rawReadFrame, writeMasked / rawWriteMasked,
+        rawWriteFrame / rawWriteMasked, readSquare / rawReadFrame);
     std::remove("rawCopy.bin");
+    std::remove("wholeFrame.bmp");
 }
 
 // Writes and reads back `bytes` bytes through one file, as plainly as the C library allows. The
@@ -117,15 +164,11 @@ struct CycleCosts {
 
 inline CycleCosts PrintCosts(const char* home, platform::WindowHandle hwnd, int runs) {
     SetBMPwarningsOff();
-    // A colour the frame does not show: the test runs in full.
-    const fishing::BobberIndicator unseen{{1, 2, 3}, {512, 384}};
-    const double test = MedianMs(runs, [&] { fishing::IsPointerOnBobber(hwnd, BMP(), unseen); });
+    const double test = MedianMs(runs, [&] { OneTest(hwnd); });
     const long frameBytes = FileSize(capture::kFrameFile);
     const double rawTest = MedianMs(runs, [&] { RawWriteRead(frameBytes, 1); });
-    const double pass = MedianMs(runs, [&] {
-        fishing::CaptureMaskedFrame(hwnd, BMP(), 562, 462, 334, 434);
-        fishing::MaskedFrameHasSplash(fishing::SplashMode::Bright);
-    });
+    fishing::WatchedSquare square;
+    const double pass = MedianMs(runs, [&] { OnePass(hwnd, square); });
     const long maskedBytes = FileSize(fishing::kMaskedFrameFile);
     const double rawPass = MedianMs(runs, [&] {
         RawWriteRead(frameBytes, 1);

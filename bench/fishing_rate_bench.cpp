@@ -7,7 +7,9 @@
 //     between it and the perfect bot;
 //   - our session with each capture charged what it costs: 5 ms (a Windows desktop) and the cost
 //     measured under Wine (a pointer-on-bobber test, and a bite-watch pass, which also writes and
-//     reads back the masked frame).
+//     reads back the masked frame);
+//   - our session with every look charged only Wine's screen copy: what the looks would give if
+//     the frame files and the image work after the copy cost nothing.
 // Figures are in simulated time and printed, not checked.
 //
 // The bite watch captures back to back for as long as it waits, some thousands of times per cast
@@ -15,9 +17,9 @@
 // if it had made every capture, see sim::Desktop::SetPollingWarp), and reuses frames that have
 // not changed, so that the whole run takes a couple of minutes of real time.
 //
-//   fishing_rate_bench [casts=1000] [wine-test-ms[,wine-pass-ms]]
-// The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 34,39, the
-// figures fishing_costs_win measured under Wine on a bare Xvfb.
+//   fishing_rate_bench [casts=1000] [wine-test-ms[,wine-pass-ms[,wine-copy-ms]]]
+// The Wine costs may also come from QUORVEL_WINE_CAPTURE_MS (same form); by default 34,39,30, the
+// figures fishing_costs_win measured under Wine on a bare Xvfb (it prints them for its machine).
 //
 //   fishing_rate_bench --scenes OUT_CSV [casts=300] [test-ms[,pass-ms]=5]
 // The bite rules side by side on every scene of the pond, in both splash modes (table of
@@ -58,6 +60,7 @@ namespace {
 struct CaptureCost {
     std::uint32_t testMs = 0;
     std::uint32_t passMs = 0;
+    std::uint32_t copyMs = 0;  // the screen copy alone, where it is known
 };
 
 struct Outcome {
@@ -67,7 +70,7 @@ struct Outcome {
     double FishPerHour() const { return counters.caught / hours; }
 };
 
-constexpr CaptureCost kDefaultWineCost{34, 39};  // fishing_costs_win under Wine, median test and pass
+constexpr CaptureCost kDefaultWineCost{34, 39, 30};  // fishing_costs_win under Wine: median test, pass, copy
 constexpr pond::Rect kPondPlace{100, 50, 1124, 818};
 
 // One of our sessions: what its captures cost, where it fishes and how it tells a bite.
@@ -207,16 +210,21 @@ void PrintRow(const std::string& who, const Outcome& o) {
     std::fflush(stdout);
 }
 
-// "30" or "30,42": a test's cost and a pass's (the test's when left out).
+// "30", "30,42" or "30,42,25": a test's cost, a pass's (the test's when left out) and the screen
+// copy's (the test's when left out).
 std::optional<CaptureCost> ParseCost(const std::string& text) {
     char* end = nullptr;
     const long test = std::strtol(text.c_str(), &end, 10);
-    long pass = test;
+    long pass = test, copy = test;
     if (*end == ',')
         pass = std::strtol(end + 1, &end, 10);
-    if (end == text.c_str() || *end != '\0' || test < 0 || pass < 0 || test > 100000 || pass > 100000)
+    if (*end == ',')
+        copy = std::strtol(end + 1, &end, 10);
+    const auto bad = [](long ms) { return ms < 0 || ms > 100000; };
+    if (end == text.c_str() || *end != '\0' || bad(test) || bad(pass) || bad(copy))
         return std::nullopt;
-    return CaptureCost{static_cast<std::uint32_t>(test), static_cast<std::uint32_t>(pass)};
+    return CaptureCost{static_cast<std::uint32_t>(test), static_cast<std::uint32_t>(pass),
+                       static_cast<std::uint32_t>(copy)};
 }
 
 // Working files go to memory where the system offers it: the bench measures simulated time, and
@@ -460,13 +468,15 @@ int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
     const Outcome perfect = PerfectBot(casts);
     PrintRow("perfect bot", perfect);
-    const std::vector<Outcome> ours = OurSessions(casts, {{{0, 0}}, {{5, 5}}, {wine}});
+    const std::vector<Outcome> ours = OurSessions(casts, {{{0, 0}}, {{5, 5}}, {wine}, {{wine.copyMs, wine.copyMs}}});
     const Outcome& bound = ours[0];
     const Outcome& native = ours[1];
     const Outcome& underWine = ours[2];
+    const Outcome& copyOnly = ours[3];
     PrintRow("cycle's own bound (0 ms)", bound);
     PrintRow("our session, 5 ms", native);
     PrintRow("our session, wine " + std::to_string(wine.testMs) + "/" + std::to_string(wine.passMs) + " ms", underWine);
+    PrintRow("looks of a copy, " + std::to_string(wine.copyMs) + " ms", copyOnly);
 
     const auto share = [](const Outcome& session, const Outcome& of) {
         return 100.0 * session.FishPerHour() / of.FishPerHour();
@@ -476,9 +486,13 @@ int main(int argc, char** argv) {
     std::printf("our fish per hour at wine %u/%u ms: %.1f%% of the cycle's own bound, %.1f%% of the perfect bot's\n",
                 wine.testMs, wine.passMs, share(underWine, bound), share(underWine, perfect));
     std::printf("the cycle's own bound: %.1f%% of the perfect bot's\n", share(bound, perfect));
+    std::printf(
+        "our fish per hour at wine %u/%u ms: %.1f%% of what looks costing only the %u ms screen copy give"
+        " (aim: at least 99%%)\n",
+        wine.testMs, wine.passMs, share(underWine, copyOnly), wine.copyMs);
     std::printf("the bench took %.0f s (the sessions side by side, a process each)\n", SecondsSince(wallStart));
-    std::printf("bound ratio: 5 ms %.1f%%, wine %.1f%%, perfect %.1f%%\n", share(native, bound),
-                share(underWine, bound), share(native, perfect));
+    std::printf("bound ratio: 5 ms %.1f%%, wine %.1f%%, perfect %.1f%%, wine of copy-only %.1f%%\n",
+                share(native, bound), share(underWine, bound), share(native, perfect), share(underWine, copyOnly));
 
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);

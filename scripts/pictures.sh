@@ -51,7 +51,7 @@ export -f take_pictures
 
 "$root/scripts/wine-bed.sh" "$root/build/windows" bash -c 'take_pictures "$@"' take_pictures "$out" "$driver"
 status=$?
-for picture in main-window frame pick-window overlay session options; do
+for picture in main-window frame pick-window overlay session game-overlay options; do
     if [ -f "$out/$picture.png" ]; then
         # Small files: no metadata, the best compression.
         /usr/bin/convert-im6.q16 "$out/$picture.png" -strip -define png:compression-level=9 "$root/docs/pictures/$picture.png"

@@ -16,7 +16,7 @@ const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& Contro
         {SettingsGroup, kWindow, GroupBox, L"Settings", {34, 401, 326, 118}},
         {AutolootBox, SettingsGroup, CheckBox, L"Autoloot", {33, 29, 65, 17}, 0, true, true},
         {WhisperBox, SettingsGroup, CheckBox, L"Whisper Sound", {33, 56, 99, 17}},
-        {GameOverlayBox, SettingsGroup, CheckBox, L"Overlay", {33, 82, 62, 17}, 0, false},
+        {GameOverlayBox, SettingsGroup, CheckBox, L"Overlay", {33, 82, 62, 17}},
         {ListenBox, SettingsGroup, CheckBox, L"Listen for Splash", {166, 82, 103, 17}},
         {LogoutBox, SettingsGroup, CheckBox, L"Logout in minutes: ", {166, 56, 115, 17}},
         {LogoutMinutesBox, SettingsGroup, NumberBox, L"", {275, 54, 34, 20}, 0, false},

@@ -12,6 +12,7 @@
 #include "input/hotkeys.h"
 #include "platform/platform.h"
 #include "platform/win32/process_win.h"
+#include "platform/win32/text_win.h"
 #include "platform/win32/win_handles.h"
 #include "updater/update_window_win.h"
 
@@ -77,7 +78,12 @@ void MainWindow::StartSession() {
         DestroyWindow(pickPixelWindow_);
     EnableWindow(At(Control::StartButton), FALSE);
     EnableWindow(At(Control::StopButton), TRUE);
+    sessionGame_ = game;
+    sessionIndicator_ = {x, y};
+    lastView_ = fishing::SessionView{};
+    lastView_.startedAt = platform::Clock();
     sessionWorker_.RunWorkerAsync([this] { RunSessionInBackground(); });
+    GameOverlayChanged();
 }
 
 void MainWindow::StopSession() {
@@ -160,6 +166,87 @@ void MainWindow::WaitTimeCheckChanged() {
 
 void MainWindow::DarkModeChanged() {
     splashMode_ = IsChecked(Control::DarkModeBox) ? fishing::SplashMode::Dark : fishing::SplashMode::Bright;
+}
+
+// --- The session's host -------------------------------------------------------------------------
+
+std::wstring MainWindow::BobberXText() {
+    std::wstring text;
+    Invoke([&] { text = ReadText(Control::XBox); });
+    return text;
+}
+
+std::wstring MainWindow::BobberYText() {
+    std::wstring text;
+    Invoke([&] { text = ReadText(Control::YBox); });
+    return text;
+}
+
+std::wstring MainWindow::WaitTimeText() {
+    std::wstring text;
+    Invoke([&] { text = ReadText(Control::WaitTimeBox); });
+    return text;
+}
+
+fishing::BobberColor MainWindow::CurrentBobberColor() {
+    const COLORREF colour = bobberColour_;
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
+bool MainWindow::AutolootChecked() {
+    bool checked = false;
+    Invoke([&] { checked = IsChecked(Control::AutolootBox); });
+    return checked;
+}
+
+void MainWindow::AppendLog(const std::string& text) {
+    // The session's lines are UTF-8 (a system message may name a file problem in the user's language).
+    const std::wstring wide = win::Utf8ToWide(text);
+    Invoke([&] { AppendLogText(wide); });
+}
+
+void MainWindow::ShowNotRunning() {
+    Invoke([&] {
+        SetResult(kNotRunning, kRed);
+        gameOverlay_.reset();  // the view shows a running session only
+    });
+}
+
+void MainWindow::EnableScreenshotButton() {
+    Invoke([&] {
+        EnableWindow(At(Control::ScreenshotButton), TRUE);
+        EnablePickPixel(true);  // it goes with the screenshot: both touch the frame files
+    });
+}
+
+void MainWindow::EnableStartButton() {
+    // However the session ended (Stop, a setting that is no longer a number, an unexpected error),
+    // the window is left as Stop leaves it: Start enabled, Stop disabled.
+    Invoke([&] {
+        EnableWindow(At(Control::StartButton), TRUE);
+        EnableWindow(At(Control::StopButton), FALSE);
+    });
+}
+
+void MainWindow::ShowSessionView(const fishing::SessionView& view) {
+    Invoke([&] {
+        lastView_ = view;
+        if (gameOverlay_)
+            gameOverlay_->Show(view);
+    });
+}
+
+// --- The game overlay ---------------------------------------------------------------------------
+
+void MainWindow::GameOverlayChanged() {
+    // At once, also during a session: checked opens the view over the session's game, unchecked
+    // closes it.
+    if (!IsChecked(Control::GameOverlayBox)) {
+        gameOverlay_.reset();
+        return;
+    }
+    if (sessionWorker_.IsBusy() && !gameOverlay_ && IsWindow(sessionGame_))
+        gameOverlay_ = std::make_unique<GameOverlay>(sessionGame_, sessionIndicator_, lastView_);
 }
 
 }  // namespace app

@@ -393,6 +393,9 @@ void MainWindow::OnCommand(WORD id, WORD notification) {
         case Control::WaitTimeCheck:
             WaitTimeCheckChanged();
             break;
+        case Control::GameOverlayBox:
+            GameOverlayChanged();
+            break;
         case Control::LogoutBox:
             EnableWindow(At(Control::LogoutMinutesBox), IsChecked(Control::LogoutBox) ? TRUE : FALSE);
             break;
@@ -461,72 +464,15 @@ void MainWindow::ShowMessage(const wchar_t* text) {
     MessageBoxW(Handle(), text, L"", MB_OK);
 }
 
+void MainWindow::EnablePickPixel(bool enabled) {
+    EnableMenuItem(fileMenu_, kPickPixelCommand, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 void MainWindow::PressButton(Control button) {
     const HWND window = At(button);
     if (!IsWindowEnabled(window) || !IsWindowVisible(window))
         return;
     OnCommand(static_cast<WORD>(GetDlgCtrlID(window)), BN_CLICKED);
-}
-
-// --- The session's host -------------------------------------------------------------------------
-
-std::wstring MainWindow::BobberXText() {
-    std::wstring text;
-    Invoke([&] { text = ReadText(Control::XBox); });
-    return text;
-}
-
-std::wstring MainWindow::BobberYText() {
-    std::wstring text;
-    Invoke([&] { text = ReadText(Control::YBox); });
-    return text;
-}
-
-std::wstring MainWindow::WaitTimeText() {
-    std::wstring text;
-    Invoke([&] { text = ReadText(Control::WaitTimeBox); });
-    return text;
-}
-
-fishing::BobberColor MainWindow::CurrentBobberColor() {
-    const COLORREF colour = bobberColour_;
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-}
-
-bool MainWindow::AutolootChecked() {
-    bool checked = false;
-    Invoke([&] { checked = IsChecked(Control::AutolootBox); });
-    return checked;
-}
-
-void MainWindow::AppendLog(const std::string& text) {
-    // The session's lines are UTF-8 (a system message may name a file problem in the user's language).
-    const std::wstring wide = win::Utf8ToWide(text);
-    Invoke([&] { AppendLogText(wide); });
-}
-
-void MainWindow::ShowNotRunning() {
-    Invoke([&] { SetResult(kNotRunning, kRed); });
-}
-
-void MainWindow::EnablePickPixel(bool enabled) {
-    EnableMenuItem(fileMenu_, kPickPixelCommand, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
-
-void MainWindow::EnableScreenshotButton() {
-    Invoke([&] {
-        EnableWindow(At(Control::ScreenshotButton), TRUE);
-        EnablePickPixel(true);  // it goes with the screenshot: both touch the frame files
-    });
-}
-
-void MainWindow::EnableStartButton() {
-    // However the session ended (Stop, a setting that is no longer a number, an unexpected error),
-    // the window is left as Stop leaves it: Start enabled, Stop disabled.
-    Invoke([&] {
-        EnableWindow(At(Control::StartButton), TRUE);
-        EnableWindow(At(Control::StopButton), FALSE);
-    });
 }
 
 }  // namespace app

@@ -2,9 +2,11 @@
 // program with, and the four background workers.
 //
 // Its code is grouped by what it serves:
-//   main_window_win.cpp          the window: controls, layout, messages, the session's host
+//   main_window_win.cpp          the window: controls, layout, messages, window-thread helpers
 //   main_window_controls_win.cpp the table of controls and their design places
-//   main_window_session_win.cpp  Start, Stop, Restart, the File menu, hotkeys, the option boxes
+//   main_window_session_win.cpp  Start, Stop, Restart, the File menu, hotkeys, the option boxes,
+//                                the session's host and the game overlay it feeds
+//   game_overlay_win.cpp         the game overlay itself
 //   main_window_capture_win.cpp  the colour picker, the screenshot command, the scan-area overlay
 #pragma once
 
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_overlay_win.h"
 #include "app/menu_strip_win.h"
 #include "capture/frame_pick.h"
 #include "capture/scan_area_frame_win.h"
@@ -112,6 +115,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void AppendLog(const std::string& text) override;
     bool CancellationPending() override { return sessionWorker_.CancellationPending(); }
     void FlashTaskbarButton() override;
+    void ShowSessionView(const fishing::SessionView& view) override;
     void ShowNotRunning() override;
     void EnableScreenshotButton() override;
     void EnableStartButton() override;
@@ -148,6 +152,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void ScrollLogToEnd();
     void WaitTimeCheckChanged();
     void DarkModeChanged();
+    // "Overlay": the game overlay of a running session, opened and closed as the box changes.
+    void GameOverlayChanged();
 
     // Colour picker, screenshot command and the scan-area overlay (main_window_capture_win.cpp).
     // Finds the game window, brings it to the front and sizes it, letting each step settle; with
@@ -196,6 +202,12 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::atomic<fishing::SplashMode> splashMode_{fishing::SplashMode::Dark};
 
     std::unique_ptr<capture::ScanAreaFrame> scanAreaFrame_;
+    // The session's game window and bobber colour position as Start found them, and what the
+    // session showed last, for an overlay opened during the session.
+    HWND sessionGame_ = nullptr;
+    platform::Point sessionIndicator_;
+    fishing::SessionView lastView_;
+    std::unique_ptr<GameOverlay> gameOverlay_;
 
     // Declared last, so destroyed first: each asks its work to stop and waits for it while the
     // window and everything the work uses still exist.

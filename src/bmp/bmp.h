@@ -50,6 +50,10 @@ struct BMIH {
     void SwitchEndianess();
 };
 
+namespace bmp_internal {
+struct GridAccess;
+}
+
 class BMP {
   public:
     // A new image is 1 x 1 white at depth 24, without a colour table, resolution unset.
@@ -113,6 +117,9 @@ class BMP {
 #endif
 
   private:
+    // The module's readers of parts of files (bmp_rows.h) fill grids as ReadFromFile does.
+    friend struct bmp_internal::GridAccess;
+
     enum class GridResult { Ok, TooLarge, NoMemory };
     enum class GridContent { White, Unspecified };
     // Makes a grid of the given (positive) size, white unless the caller is about to overwrite every pixel

@@ -8,6 +8,13 @@
 #include <climits>
 #include <cstring>
 
+// Vector decoding for x86 processors, with the GCC and Clang spellings of run-time checks and per-function targets.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#define QUORVEL_BMP_SSE2 1
+#endif
+
 #include "bmp/bmp_internal.h"
 
 namespace bmp_internal {
@@ -100,29 +107,135 @@ void EncodeBanded(std::uint8_t* dst,
     }
 }
 
+#ifdef QUORVEL_BMP_SSE2
+// 24-bit rows need a byte shuffle to be decoded with vectors; 32-bit rows need only SSE2, which every
+// x86-64 processor has.
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Stores a 4 x 4 block of pixels, e0 to e3 four pixels each of file rows r to r + 3, into four
+// columns from `out` (grid row bandBottom - r - 3 of the first column) on. File rows go up the
+// picture, so a column takes the block's rows in reverse: the block is transposed in registers and
+// each column gets its four pixels in one store.
+inline void StoreBlock(RGBApixel* out, std::size_t height, __m128i e0, __m128i e1, __m128i e2, __m128i e3) {
+    const __m128i t0 = _mm_unpacklo_epi32(e3, e2);
+    const __m128i t1 = _mm_unpacklo_epi32(e1, e0);
+    const __m128i t2 = _mm_unpackhi_epi32(e3, e2);
+    const __m128i t3 = _mm_unpackhi_epi32(e1, e0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + height), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * height), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * height), _mm_unpackhi_epi64(t2, t3));
+}
+
+inline __m128i Load16(const std::uint8_t* in) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+// The vector part of a band (see DecodeBanded): file rows 0 to rows - 1 and columns 0 to columns - 1,
+// both multiples of 4, in blocks of four by four.
+void DecodeBlocks32(const std::uint8_t* band,
+                    std::size_t stride,
+                    int rows,
+                    int columns,
+                    GridView grid,
+                    int bandBottom) {
+    const std::size_t height = static_cast<std::size_t>(grid.height);
+    for (int c = 0; c < columns; c += 4) {
+        for (int q = 0; q < 4; ++q)
+            PrefetchColumnAhead(grid.pixels, grid.width, grid.height, c + q, bandBottom, rows);
+        RGBApixel* column = BlockColumn(grid.pixels, grid.height, c, bandBottom);
+        const std::uint8_t* in = band + static_cast<std::size_t>(c) * 4;
+        for (int r = 0; r < rows; r += 4, in += 4 * stride)
+            StoreBlock(column - (r + 3), height, Load16(in), Load16(in + stride), Load16(in + 2 * stride),
+                       Load16(in + 3 * stride));
+    }
+}
+
+__attribute__((target("ssse3"))) void DecodeBlocks24(const std::uint8_t* band,
+                                                     std::size_t stride,
+                                                     int rows,
+                                                     int columns,
+                                                     GridView grid,
+                                                     int bandBottom) {
+    // Pixel k of the 16 bytes loaded is bytes 3k to 3k + 2; Alpha 0.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const std::size_t height = static_cast<std::size_t>(grid.height);
+    for (int c = 0; c < columns; c += 4) {
+        for (int q = 0; q < 4; ++q)
+            PrefetchColumnAhead(grid.pixels, grid.width, grid.height, c + q, bandBottom, rows);
+        RGBApixel* column = BlockColumn(grid.pixels, grid.height, c, bandBottom);
+        const std::uint8_t* in = band + static_cast<std::size_t>(c) * 3;
+        for (int r = 0; r < rows; r += 4, in += 4 * stride)
+            StoreBlock(column - (r + 3), height, _mm_shuffle_epi8(Load16(in), spread),
+                       _mm_shuffle_epi8(Load16(in + stride), spread), _mm_shuffle_epi8(Load16(in + 2 * stride), spread),
+                       _mm_shuffle_epi8(Load16(in + 3 * stride), spread));
+    }
+}
+#endif
+
+// Columns, from the left, that the vector decoder takes: whole groups of four whose 16-byte loads stay
+// inside the row's own pixel bytes (a caller's row buffer may end right after them). None where the
+// processor has no vectors for the depth.
+template <int BytesPerPixel>
+int VectorColumns(int width) {
+#ifdef QUORVEL_BMP_SSE2
+    if (BytesPerPixel == 4)
+        return width & ~3;
+    if (BytesPerPixel == 3 && width >= 6 && HasSsse3()) {
+        // The group starting at column c loads bytes 3c to 3c + 15.
+        const int lastStart = (3 * width - 16) / 3;
+        return std::min(width & ~3, (lastStart / 4 + 1) * 4);
+    }
+#endif
+    (void)width;
+    return 0;
+}
+
+template <int BytesPerPixel>
+void DecodeBlocks(const std::uint8_t* band, std::size_t stride, int rows, int columns, GridView grid, int bandBottom) {
+#ifdef QUORVEL_BMP_SSE2
+    if (BytesPerPixel == 4)
+        DecodeBlocks32(band, stride, rows, columns, grid, bandBottom);
+    else if (BytesPerPixel == 3)
+        DecodeBlocks24(band, stride, rows, columns, grid, bandBottom);
+#else
+    (void)band, (void)stride, (void)rows, (void)columns, (void)grid, (void)bandBottom;
+#endif
+}
+
 template <int BytesPerPixel, typename LoadPixel>
 void DecodeBanded(const std::uint8_t* src, std::size_t stride, int rows, GridView grid, int bottomRow, LoadPixel load) {
     const int fullBand = BandRows(stride);
+    const int vectorColumns = VectorColumns<BytesPerPixel>(grid.width);
     for (int r0 = 0; r0 < rows; r0 += fullBand) {
         const int bandRows = std::min(fullBand, rows - r0);
         const int bandBottom = bottomRow - r0;
         const std::uint8_t* band = src + static_cast<std::size_t>(r0) * stride;
-        for (int i = 0; i < grid.width; ++i) {
+        // The vectors take whole blocks of four rows by four columns; the pixels left over go one by one.
+        const int vectorRows = vectorColumns > 0 ? bandRows & ~3 : 0;
+        if (vectorRows > 0)
+            DecodeBlocks<BytesPerPixel>(band, stride, vectorRows, vectorColumns, grid, bandBottom);
+        for (int i = vectorRows == bandRows ? vectorColumns : 0; i < grid.width; ++i) {
+            const int firstRow = i < vectorColumns ? vectorRows : 0;
             PrefetchColumnAhead(grid.pixels, grid.width, grid.height, i, bandBottom, bandRows);
-            RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bandBottom);
-            const std::uint8_t* in = band + static_cast<std::size_t>(i) * BytesPerPixel;
+            RGBApixel* column = BlockColumn(grid.pixels, grid.height, i, bandBottom) - firstRow;
+            const std::uint8_t* in =
+                band + static_cast<std::size_t>(i) * BytesPerPixel + static_cast<std::size_t>(firstRow) * stride;
             if (BytesPerPixel == 3 && i + 1 < grid.width) {
                 // Four bytes at a time, the fourth (the next column's first) then cleared as alpha. The last
                 // column, next to the padding or the end of the buffer, goes through `load`.
-                for (int r = 0; r < bandRows; ++r, in += stride) {
+                for (int r = firstRow; r < bandRows; ++r, in += stride) {
                     RGBApixel p;
                     std::memcpy(&p, in, 4);
                     p.Alpha = 0;
-                    *(column - r) = p;
+                    *(column - (r - firstRow)) = p;
                 }
             } else {
-                for (int r = 0; r < bandRows; ++r, in += stride) {
-                    *(column - r) = load(in);
+                for (int r = firstRow; r < bandRows; ++r, in += stride) {
+                    *(column - (r - firstRow)) = load(in);
                 }
             }
         }

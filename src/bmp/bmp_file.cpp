@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -395,7 +396,9 @@ bool BMP::ReadFromOpenFile(std::FILE* fp, const char* FileName) {
     return true;
 }
 
-bool BMP::WriteToFile(const char* FileName) const {
+namespace bmp_internal {
+
+bool WriteFileOver(const char* FileName, const std::function<bool(std::FILE*)>& write) {
     const std::string name = FileName ? FileName : "";
     // An existing file is written over in place and cut to length afterwards rather than emptied
     // first: its pages stay in the system's cache and need not be found and cleared anew (the
@@ -411,7 +414,7 @@ bool BMP::WriteToFile(const char* FileName) const {
     std::setvbuf(fp, nullptr, _IONBF, 0);
     bool written = false;
     try {
-        written = WriteToOpenFile(fp);
+        written = write(fp);
     } catch (...) {
         Error({"Not enough memory to write " + name + "."});
     }
@@ -433,12 +436,17 @@ bool BMP::WriteToFile(const char* FileName) const {
     return written;
 }
 
-bool BMP::WriteToOpenFile(std::FILE* fp) const {
-    const std::size_t rowBytes = PaddedRowBytes(BitDepth, Width);
-    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(Height);
-    const std::size_t tableBytes = IsIndexedDepth(BitDepth) ? 4 * Colors.size() : (BitDepth == 16 ? 12 : 0);
-
-    std::uint8_t head[kHeaderBytes + 256 * 4] = {};
+std::size_t MakeHeaders(int width,
+                        int height,
+                        int depth,
+                        int xPelsPerMeter,
+                        int yPelsPerMeter,
+                        const std::vector<RGBApixel>& colors,
+                        std::uint8_t* head) {
+    const std::size_t rowBytes = PaddedRowBytes(depth, width);
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height);
+    const std::size_t tableBytes = IsIndexedDepth(depth) ? 4 * colors.size() : (depth == 16 ? 12 : 0);
+    std::memset(head, 0, kHeaderBytes + tableBytes);
     std::uint8_t* p = head;
     Put16(p, 0x4D42);
     Put32(p + 2, static_cast<std::uint32_t>(kHeaderBytes + tableBytes + pixelBytes));
@@ -447,25 +455,38 @@ bool BMP::WriteToOpenFile(std::FILE* fp) const {
     Put32(p + 10, static_cast<std::uint32_t>(kHeaderBytes + tableBytes));
     p += kFileHeaderBytes;
     Put32(p, kInfoHeaderBytes);
-    Put32(p + 4, static_cast<std::uint32_t>(Width));
-    Put32(p + 8, static_cast<std::uint32_t>(Height));
+    Put32(p + 4, static_cast<std::uint32_t>(width));
+    Put32(p + 8, static_cast<std::uint32_t>(height));
     Put16(p + 12, 1);
-    Put16(p + 14, static_cast<std::uint32_t>(BitDepth));
-    Put32(p + 16, BitDepth == 16 ? 3 : 0);
+    Put16(p + 14, static_cast<std::uint32_t>(depth));
+    Put32(p + 16, depth == 16 ? 3 : 0);
     Put32(p + 20, static_cast<std::uint32_t>(pixelBytes));
-    Put32(p + 24, static_cast<std::uint32_t>(XPelsPerMeter == 0 ? 3780 : XPelsPerMeter));
-    Put32(p + 28, static_cast<std::uint32_t>(YPelsPerMeter == 0 ? 3780 : YPelsPerMeter));
+    Put32(p + 24, static_cast<std::uint32_t>(xPelsPerMeter == 0 ? 3780 : xPelsPerMeter));
+    Put32(p + 28, static_cast<std::uint32_t>(yPelsPerMeter == 0 ? 3780 : yPelsPerMeter));
     Put32(p + 32, 0);
     Put32(p + 36, 0);
     p += kInfoHeaderBytes;
-    if (IsIndexedDepth(BitDepth)) {
-        std::memcpy(p, Colors.data(), 4 * Colors.size());
-    } else if (BitDepth == 16) {
+    if (IsIndexedDepth(depth)) {
+        std::memcpy(p, colors.data(), 4 * colors.size());
+    } else if (depth == 16) {
         Put32(p, 0xF800);
         Put32(p + 4, 0x07E0);
         Put32(p + 8, 0x001F);
     }
-    const std::size_t headBytes = kHeaderBytes + tableBytes;
+    return kHeaderBytes + tableBytes;
+}
+
+}  // namespace bmp_internal
+
+bool BMP::WriteToFile(const char* FileName) const {
+    return bmp_internal::WriteFileOver(FileName, [this](std::FILE* fp) { return WriteToOpenFile(fp); });
+}
+
+bool BMP::WriteToOpenFile(std::FILE* fp) const {
+    const std::size_t rowBytes = PaddedRowBytes(BitDepth, Width);
+    std::uint8_t head[kHeaderBytes + 256 * 4];
+    const std::size_t headBytes =
+        bmp_internal::MakeHeaders(Width, Height, BitDepth, XPelsPerMeter, YPelsPerMeter, Colors, head);
     if (std::fwrite(head, 1, headBytes, fp) < headBytes) {
         Error({"Could not write proper amount of data."});
         return false;

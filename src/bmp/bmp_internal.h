@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,6 +34,22 @@ int TruncateToInt(double value);
 BMFH ParseFileHeader(const std::uint8_t* bytes, std::size_t got);
 BMIH ParseInfoHeader(const std::uint8_t* bytes, std::size_t got);
 
+// Opens FileName for writing as BMP::WriteToFile does (an existing file written over in place, then cut to
+// what was written), hands it to `write` and reports as WriteToFile reports. True when `write` returned
+// true and the file took every byte.
+bool WriteFileOver(const char* FileName, const std::function<bool(std::FILE*)>& write);
+
+// The headers BMP::WriteToFile writes for an image of this size, depth, resolution and colour table
+// (indexed depths), followed by the table or the 16-bit masks; returns how many bytes that is (at most
+// 54 + 1024).
+std::size_t MakeHeaders(int width,
+                        int height,
+                        int depth,
+                        int xPelsPerMeter,
+                        int yPelsPerMeter,
+                        const std::vector<RGBApixel>& colors,
+                        std::uint8_t* head);
+
 // Size of one file row, padded to a multiple of 4 bytes.
 std::size_t PaddedRowBytes(int depth, int width);
 
@@ -45,6 +63,18 @@ struct ConstGridView {
     const RGBApixel* pixels;
     int width;
     int height;
+};
+
+// What the module's readers of parts of files need of an image's insides.
+struct GridAccess {
+    // Makes `image` a width x height image at a true-colour depth with the given resolution, its pixels
+    // unspecified (the caller overwrites every one); false, the image as it was, when there is no grid.
+    static bool Prepare(BMP& image, int width, int height, int depth, int xPelsPerMeter, int yPelsPerMeter);
+    static GridView Grid(BMP& image) { return GridView{image.Pixels.data(), image.Width, image.Height}; }
+    static void CopyResolution(const BMP& from, BMP& to) {
+        to.XPelsPerMeter = from.XPelsPerMeter;
+        to.YPelsPerMeter = from.YPelsPerMeter;
+    }
 };
 
 // Channel masks of a 16-bit file, already cut to 16 bits, with the right shift that brings each to 5 bits.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "bmp/bmp_rows.h"
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
 #include "fishing/frame_files.h"
@@ -20,15 +21,16 @@ bool IsSplashPixel(int red, int green, int blue, SplashMode mode) {
 }
 
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
-                              BMP image,
-                              bool autoloot,
-                              const BobberIndicator& indicator,
-                              int waitSeconds,
-                              SplashMode mode,
-                              SplashRule rule,
-                              std::int64_t endAt,
-                              Hearing* hearing,
-                              BiteSenses* senses) {
+                          BMP image,
+                          bool autoloot,
+                          const BobberIndicator& indicator,
+                          int waitSeconds,
+                          SplashMode mode,
+                          SplashRule rule,
+                          std::int64_t endAt,
+                          const SquareWatcher& watching,
+                          Hearing* hearing,
+                          BiteSenses* senses) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
         return WatchEnd::NoBobber;
     std::remove(kMaskedFrameFile);
@@ -41,6 +43,8 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     std::optional<SplashBaseline> baseline;
     bool splash = false, heard = false;
     std::int64_t seenAt = 0;
+    WatchedSquare masked;  // kept from pass to pass, as its storage is
+    std::optional<platform::Rect> shownSquare;
     while (!splash) {
         // A bite heard since the cast is taken at once, even one that came during the sweep.
         if (hearing && hearing->Listen()) {
@@ -55,17 +59,20 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         const platform::Rect window = platform::GetWindowRect(hwnd);
         pointerX = pointer.x - window.left;
         pointerY = pointer.y - window.top;
-        const int left = pointerX - kSplashReach, top = pointerY - kSplashReach;
-        BMP masked;
-        if (!CaptureMaskedFrame(hwnd, BMP(), pointerX + kSplashReach, left, top, pointerY + kSplashReach) ||
-            !ReadMaskedFrame(masked))
+        const platform::Rect square{pointerX - kSplashReach, pointerY - kSplashReach, pointerX + kSplashReach + 1,
+                                    pointerY + kSplashReach + 1};
+        if (watching && !(shownSquare && *shownSquare == square)) {
+            shownSquare = square;
+            watching(square);
+        }
+        if (!LookAtSquare(hwnd, pointerX, pointerY, masked))
             continue;
         if (rule == SplashRule::NoPixels) {
             continue;
         } else if (rule == SplashRule::AnyPixel) {
             splash = HasSplashPixel(masked, mode);
         } else if (!baseline) {
-            baseline.emplace(masked, left, top, mode);
+            baseline.emplace(masked, mode);
         } else {
             splash = CountNewSplashPixels(masked, mode, *baseline, kMinNewSplashPixels) >= kMinNewSplashPixels;
         }
@@ -86,24 +93,42 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     return HeldBackInputSoFar() == before ? WatchEnd::Splash : WatchEnd::SplashClickHeldBack;
 }
 
-SplashBaseline::SplashBaseline(const BMP& masked, int left, int top, SplashMode mode)
-    : left_(left - kBobReach), top_(top - kBobReach), covered_(static_cast<std::size_t>(kSide) * kSide, false) {
-    const int firstColumn = std::max(0, left), firstRow = std::max(0, top);
-    const int lastColumn = std::min({kWatchLastColumn, masked.TellWidth() - 1, left + 2 * kSplashReach});
-    const int lastRow = std::min({kWatchLastRow, masked.TellHeight() - 1, top + 2 * kSplashReach});
+namespace {
+
+// Calls found(i, j) for every splash pixel of `mode` in the square, column by column, until it
+// returns false. Only the square can hold one: the mask blackened the rest of the frame. Reads
+// beyond the frame or the rows held would only repeat edge pixels, so the pixels that exist decide
+// alone (and no out-of-range warnings are written).
+template <typename Found>
+void ForEachSplashPixel(const WatchedSquare& square, SplashMode mode, Found found) {
+    const int lastHeld = square.firstRow + square.rows.TellHeight() - 1;
+    const int firstColumn = std::max(0, square.left), firstRow = std::max({0, square.top, square.firstRow});
+    const int lastColumn = std::min({kWatchLastColumn, square.rows.TellWidth() - 1, square.left + 2 * kSplashReach});
+    const int lastRow = std::min({kWatchLastRow, lastHeld, square.top + 2 * kSplashReach});
     for (int i = firstColumn; i <= lastColumn; ++i) {
         for (int j = firstRow; j <= lastRow; ++j) {
-            const RGBApixel p = masked.GetPixel(i, j);
-            if (!IsSplashPixel(p.Red, p.Green, p.Blue, mode))
-                continue;
-            // Everything within kBobReach of it, which always lies inside the widened square.
-            for (int dy = -kBobReach; dy <= kBobReach; ++dy) {
-                const auto row = static_cast<std::size_t>(j + dy - top_) * kSide;
-                for (int dx = -kBobReach; dx <= kBobReach; ++dx)
-                    covered_[row + static_cast<std::size_t>(i + dx - left_)] = true;
-            }
+            const RGBApixel p = square.rows.GetPixel(i, j - square.firstRow);
+            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode) && !found(i, j))
+                return;
         }
     }
+}
+
+}  // namespace
+
+SplashBaseline::SplashBaseline(const WatchedSquare& square, SplashMode mode)
+    : left_(square.left - kBobReach),
+      top_(square.top - kBobReach),
+      covered_(static_cast<std::size_t>(kSide) * kSide, false) {
+    ForEachSplashPixel(square, mode, [this](int i, int j) {
+        // Everything within kBobReach of it, which always lies inside the widened square.
+        for (int dy = -kBobReach; dy <= kBobReach; ++dy) {
+            const auto row = static_cast<std::size_t>(j + dy - top_) * kSide;
+            for (int dx = -kBobReach; dx <= kBobReach; ++dx)
+                covered_[row + static_cast<std::size_t>(i + dx - left_)] = true;
+        }
+        return true;
+    });
 }
 
 bool SplashBaseline::Covers(int x, int y) const {
@@ -112,57 +137,54 @@ bool SplashBaseline::Covers(int x, int y) const {
     return covered_[static_cast<std::size_t>(y - top_) * kSide + static_cast<std::size_t>(x - left_)];
 }
 
-int CountNewSplashPixels(const BMP& image, SplashMode mode, const SplashBaseline& baseline, int enough) {
-    // Reads beyond a smaller image would only repeat its edge pixels, so the existing pixels of
-    // the watched range decide the answer alone (and no out-of-range warnings are written).
-    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
-    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
+int CountNewSplashPixels(const WatchedSquare& square, SplashMode mode, const SplashBaseline& baseline, int enough) {
     int count = 0;
-    for (int i = 0; i <= lastColumn; ++i) {
-        for (int j = 0; j <= lastRow; ++j) {
-            const RGBApixel p = image.GetPixel(i, j);
-            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode) && !baseline.Covers(i, j) && ++count >= enough)
-                return count;
-        }
-    }
+    ForEachSplashPixel(square, mode, [&](int i, int j) {
+        if (!baseline.Covers(i, j))
+            ++count;
+        return count < enough;
+    });
     return count;
 }
 
-void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom) {
-    // Only pixels that exist are blackened; a full 1024 x 768 frame has them all. Columns are the
-    // image's storage order, so the walk goes column by column.
-    const int lastColumn = std::min(kWatchLastColumn, image.TellWidth() - 1);
-    const int lastRow = std::min(kWatchLastRow, image.TellHeight() - 1);
-    const RGBApixel black{0, 0, 0, 0};
-    for (int i = 0; i <= lastColumn; ++i) {
-        const bool columnInside = i >= left && i <= right;
-        for (int j = 0; j <= lastRow; ++j) {
-            if (!columnInside || j < top || j > bottom)
-                image.SetPixel(i, j, black);
-        }
-    }
+bool HasSplashPixel(const WatchedSquare& square, SplashMode mode) {
+    return CountNewSplashPixels(square, mode, SplashBaseline(), 1) >= 1;
 }
 
-bool HasSplashPixel(const BMP& image, SplashMode mode) {
-    return CountNewSplashPixels(image, mode, SplashBaseline(), 1) >= 1;
+std::array<PixelRect, 4> MaskedParts(int width, int height, int right, int left, int top, int bottom) {
+    // Only pixels that exist are blackened; a full 1024 x 768 frame has them all.
+    const int lastColumn = std::min(kWatchLastColumn, width - 1);
+    const int lastRow = std::min(kWatchLastRow, height - 1);
+    const int squareTop = std::max(top, 0), squareBottom = std::min(bottom, lastRow);
+    return {{{0, 0, lastColumn, std::min(top - 1, lastRow)},
+             {0, std::max(bottom + 1, 0), lastColumn, lastRow},
+             {0, squareTop, std::min(left - 1, lastColumn), squareBottom},
+             {std::max(right + 1, 0), squareTop, lastColumn, squareBottom}}};
 }
 
-bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom) {
-    if (!CaptureAndReadFrame(hwnd, image))
+bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP, int right, int left, int top, int bottom) {
+    // The frame goes to the masked frame file as the file holds it: only the blackened parts change.
+    // Its storage is kept from pass to pass: fresh memory of frame size costs a page fault per page.
+    thread_local BMPFileCopy frame;
+    if (!CaptureAndReadFrame(hwnd, frame))
         return false;
-    MaskOutsideSquare(image, right, left, top, bottom);
-    return WriteWholeFrame(image, kMaskedFrameFile);
+    for (const PixelRect& part : MaskedParts(frame.TellWidth(), frame.TellHeight(), right, left, top, bottom))
+        frame.Blacken(part.left, part.top, part.right, part.bottom);
+    return WriteWholeFrame(frame, kMaskedFrameFile);
 }
 
-bool ReadMaskedFrame(BMP& image) {
+bool ReadWatchedSquare(int left, int top, WatchedSquare& square) {
     // White is what a failed or short read leaves where data is missing: such a frame shows no
     // splash, whatever its pixels.
-    return ReadWholeFrame(image, kMaskedFrameFile);
+    square.left = left;
+    square.top = top;
+    return ReadFrameRows(square.rows, kMaskedFrameFile, top, top + 2 * kSplashReach, square.firstRow);
 }
 
-bool MaskedFrameHasSplash(SplashMode mode) {
-    BMP image;
-    return ReadMaskedFrame(image) && HasSplashPixel(image, mode);
+bool LookAtSquare(platform::WindowHandle hwnd, int x, int y, WatchedSquare& square) {
+    const int left = x - kSplashReach, top = y - kSplashReach;
+    return CaptureMaskedFrame(hwnd, BMP(), x + kSplashReach, left, top, y + kSplashReach) &&
+           ReadWatchedSquare(left, top, square);
 }
 
 }  // namespace fishing

@@ -2,7 +2,9 @@
 // around it for the near-white pixels of a splash and right-click when one shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -34,8 +36,11 @@ struct BiteSenses {
 
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
-// 950 ms and right-clicks (Shift held with autoloot). With `hearing`, a bite heard since the cast
-// counts as one seen, from the first pass on; `senses` then tells what found it.
+// 950 ms and right-clicks (Shift held with autoloot). `watching` is told the square (window
+// coordinates, right and bottom exclusive) when the watch begins and whenever it moves with the
+// pointer. With `hearing`, a bite heard since the cast counts as one seen, from the first pass on;
+// `senses` then tells what found it.
+using SquareWatcher = std::function<void(const platform::Rect& square)>;
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
@@ -44,8 +49,19 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode,
                           SplashRule rule = SplashRule::NewPixels,
                           std::int64_t endAt = std::numeric_limits<std::int64_t>::max(),
+                          const SquareWatcher& watching = {},
                           Hearing* hearing = nullptr,
                           BiteSenses* senses = nullptr);
+
+// The masked frame's square as a pass reads it back: `rows` holds the frame's rows from `firstRow`
+// on (all of them, or only those the square spans), and the square has its top-left corner at
+// (left, top) in window coordinates. Only columns 0..1022 and rows 0..766 of it are searched.
+struct WatchedSquare {
+    BMP rows;
+    int firstRow = 0;
+    int left = 0;
+    int top = 0;
+};
 
 // What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by
 // kBobReach pixels in every direction. Positions are window coordinates, so a square that follows
@@ -53,8 +69,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
 class SplashBaseline {
   public:
     SplashBaseline() = default;
-    // `masked` is a masked frame whose square has its top-left corner at (left, top).
-    SplashBaseline(const BMP& masked, int left, int top, SplashMode mode);
+    SplashBaseline(const WatchedSquare& square, SplashMode mode);
     bool Covers(int x, int y) const;
 
   private:
@@ -64,27 +79,33 @@ class SplashBaseline {
     std::vector<bool> covered_;  // kSide x kSide, row by row; empty: nothing covered
 };
 
-// Splash pixels of `mode` in columns 0..1022, rows 0..766 that `baseline` does not cover, counted
-// up to `enough` (the search stops there).
-int CountNewSplashPixels(const BMP& image, SplashMode mode, const SplashBaseline& baseline, int enough);
+// Splash pixels of `mode` in the square that `baseline` does not cover, counted up to `enough`
+// (the search stops there).
+int CountNewSplashPixels(const WatchedSquare& square, SplashMode mode, const SplashBaseline& baseline, int enough);
+bool HasSplashPixel(const WatchedSquare& square, SplashMode mode);
 
-// Captures a frame, blackens every pixel of columns 0..1022 and rows 0..766 outside columns
-// left..right and rows top..bottom, and writes the result as the masked frame file. True only
-// when the frame was written and read back whole and the masked frame was written whole.
+// A rectangle of pixels, bounds included; empty when left > right or top > bottom.
+struct PixelRect {
+    int left, top, right, bottom;
+};
+
+// What the mask blackens in a width x height frame: every pixel of columns 0..1022 and rows
+// 0..766 outside columns left..right and rows top..bottom, as four rectangles (above, below, left
+// and right of the square), some of them perhaps empty or beyond the frame.
+std::array<PixelRect, 4> MaskedParts(int width, int height, int right, int left, int top, int bottom);
+
+// Captures a frame, blackens the parts above, and writes the result as the masked frame file
+// (whole, at the frame's size and depth). True only when the frame was written and read back whole
+// and the masked frame was written whole.
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
 
-// Reads the masked frame file into `image`; false when it cannot be read whole.
-bool ReadMaskedFrame(BMP& image);
+// Reads the masked frame file's rows of the square with its top-left corner at (left, top) into
+// `square`; false when the file cannot be read whole.
+bool ReadWatchedSquare(int left, int top, WatchedSquare& square);
 
-// True when the masked frame file holds a splash pixel of `mode` in columns 0..1022, rows 0..766.
-// False when the file cannot be read whole.
-bool MaskedFrameHasSplash(SplashMode mode);
-
-// The steps of the two above: blackens every existing pixel of columns 0..1022 and rows 0..766
-// outside columns left..right and rows top..bottom; and tells whether columns 0..1022, rows 0..766
-// hold a splash pixel of `mode`.
-void MaskOutsideSquare(BMP& image, int right, int left, int top, int bottom);
-bool HasSplashPixel(const BMP& image, SplashMode mode);
+// One pass's look: the masked frame of the square around window point (x, y) captured and written,
+// and its square read back. False when any of it failed: the pass then shows nothing.
+bool LookAtSquare(platform::WindowHandle hwnd, int x, int y, WatchedSquare& square);
 
 // The splash thresholds of one pixel (a value outside SplashMode counts as dark).
 bool IsSplashPixel(int red, int green, int blue, SplashMode mode);

@@ -26,9 +26,12 @@ platform::Point JitteredScreenPoint(platform::WindowHandle hwnd, int x, int y) {
 bool IsPointerOnBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
     // A frame that was not written, or not read back whole, shows nothing: never the last one's
     // pixels, never the white a failed read leaves.
-    if (!CaptureAndReadFrame(hwnd, image))
+    // Only the indicator's row is read back: one pixel decides.
+    int firstRow = 0;
+    const int y = indicator.position.y;
+    if (!CaptureAndReadFrameRows(hwnd, image, y, y, firstRow))
         return false;
-    const RGBApixel pixel = image.GetPixel(indicator.position.x, indicator.position.y);
+    const RGBApixel pixel = image.GetPixel(indicator.position.x, y - firstRow);
     const BobberColor& bobber = indicator.color;
     return pixel.Red == bobber.red && pixel.Green == bobber.green && pixel.Blue == bobber.blue;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -59,7 +60,9 @@ void LogHeldBackInput(SessionHost& host, std::int64_t sessionStart, const HeldBa
 // rather than run empty cycles or pull it forward from under the player: it looks every few
 // hundred milliseconds and sends nothing meanwhile. False when stopped while waiting, or when the
 // game window closed meanwhile.
-bool WaitForTheGameInFront(SessionHost& host, platform::WindowHandle hwnd) {
+bool WaitForTheGameInFront(SessionHost& host, platform::WindowHandle hwnd, const std::function<void()>& waiting) {
+    if (!platform::IsInFront(hwnd))
+        waiting();
     while (!platform::IsInFront(hwnd)) {
         if (host.CancellationPending() || !StillTheGame(hwnd))
             return false;
@@ -146,6 +149,23 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
     const std::int64_t logoutAt =
         logoutMinutes ? sessionStart + *logoutMinutes * 60000LL : std::numeric_limits<std::int64_t>::max();
 
+    SessionView view;
+    view.startedAt = sessionStart;
+    if (logoutMinutes)
+        view.logoutAt = logoutAt;
+    const auto show = [&](SessionStep step) {
+        view.step = step;
+        view.casts = counts.casts;
+        view.fish = counts.clicks;
+        if (step != SessionStep::Watching)
+            view.watchSquare.reset();
+        host.ShowSessionView(view);
+    };
+    const SquareWatcher watching = [&](const platform::Rect& square) {
+        view.watchSquare = square;
+        show(SessionStep::Watching);
+    };
+
     // Every frame the cycle captures is also looked at for a whisper in the chat; the watch square
     // is where the pointer is.
     WhisperWatch whispers;
@@ -189,7 +209,7 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
     while (!host.CancellationPending()) {
         if (gameGone())
             break;
-        if (gameWasAway && !WaitForTheGameInFront(host, hwnd)) {
+        if (gameWasAway && !WaitForTheGameInFront(host, hwnd, [&] { show(SessionStep::WaitingForGame); })) {
             gameGone();
             break;
         }
@@ -204,6 +224,7 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
                        ", Cycle to Jump: " + std::to_string(cycleToJump) + "\n");
         if (cycle >= cycleToJump) {
+            show(SessionStep::Jumping);
             PressKey(kJumpKey, 1, hwnd);
             LogHeldBackInput(host, sessionStart, heldBackBefore);
             gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
@@ -212,6 +233,7 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             platform::Sleep(static_cast<std::uint32_t>(platform::Rand() % 800 + 900));
             continue;
         }
+        show(SessionStep::Casting);
         if (hearing)
             hearing->Cast(platform::Clock());
         SendText(kCastText, hwnd);
@@ -219,15 +241,19 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         counts.casts += castWentOut;
         FocusGameWindow(hwnd);
         host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
+        show(SessionStep::Searching);
         SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
         BiteSenses senses;
         const WatchEnd watch = WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(),
-                                                    host.BiteRule(), logoutAt, hearing ? &*hearing : nullptr, &senses);
+                                                    host.BiteRule(), logoutAt, watching, hearing ? &*hearing : nullptr,
+                                                    &senses);
         counts.bobbers += watch != WatchEnd::NoBobber;
         counts.splashes += watch == WatchEnd::Splash || watch == WatchEnd::SplashClickHeldBack;
         counts.clicks += watch == WatchEnd::Splash;
+        if (watch == WatchEnd::Splash)
+            show(SessionStep::Caught);
         if (hearing && watch == WatchEnd::Splash) {
             const bool both = senses.seen && senses.heard;
             counts.both += both;

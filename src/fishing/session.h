@@ -9,6 +9,7 @@
 
 #include "fishing/contract.h"
 #include "fishing/indicator.h"
+#include "fishing/session_view.h"
 
 namespace fishing {
 
@@ -58,6 +59,10 @@ class SessionHost {
 
     // Appends text at the end of the log (lines end with "\n").
     virtual void AppendLog(const std::string& text) = 0;
+
+    // What the session does now, for the game overlay: at every step, whenever its counts change
+    // and whenever the watch square moves.
+    virtual void ShowSessionView(const SessionView& view) { (void)view; }
 
     // The worker's cancellation flag, set by Stop.
     virtual bool CancellationPending() = 0;

@@ -54,6 +54,21 @@ int DpiOf(HWND window) {
     return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
 }
 
+HFONT CreateMessageFont(int dpi, BYTE quality) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    // Windows 10 1607 and later give the font for any DPI; earlier ones for the screen's only.
+    using ForDpiFunction = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+    static const auto forDpi = reinterpret_cast<ForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, ScreenDpi());
+    }
+    metrics.lfMessageFont.lfQuality = quality;
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
 HFONT CreateLayoutFont(int dpi) {
     // The stock GUI font names the classic face and its character set; only its height is made
     // for the DPI here, since the stock object keeps the DPI of the log-on.

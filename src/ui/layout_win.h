@@ -47,6 +47,10 @@ HFONT LayoutFont();
 // A new layout font for another DPI (a window moved to a screen of its own DPI); the caller owns it.
 HFONT CreateLayoutFont(int dpi);
 
+// The system's message font (the one the user chose for message boxes) at `dpi`, drawn with
+// `quality` (ANTIALIASED_QUALITY, say); the caller owns it.
+HFONT CreateMessageFont(int dpi, BYTE quality);
+
 // The scale of the layout font, measured once.
 const LayoutScale& Layout();
 

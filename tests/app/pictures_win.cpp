@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/calibration_win.h"
+#include "app/overlay_reading_win.h"
 #include "app/practice_pond_win.h"
 #include "app/quorvel_win.h"
 #include "fishing/contract.h"
@@ -18,6 +19,7 @@
 #include "support/screen_win.h"
 #include "support/wait_win.h"
 #include "support/windows_win.h"
+#include "ui/layout_win.h"
 
 namespace e2e {
 
@@ -124,6 +126,28 @@ int RunPictures(const std::wstring& folder) {
         photograph(L"session", Union(WindowRectOf(app.Window()), WindowRectOf(pond.Window())));
     else
         ++missing;
+
+    // "Overlay" checked during the session: the view over the game while the session watches, its
+    // outline around the square. (Clicked without the pointer, which stays with the session.)
+    const HWND overlayBox = app.ByText(L"Overlay");
+    SendMessageW(overlayBox, BM_CLICK, 0, 0);
+    const RECT game = WindowRectOf(pond.Window());
+    const auto watching = [&] {
+        const Pixels shot = CaptureScreen(game);
+        const auto panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
+        return panel && FindSquareOutline(shot) &&
+               ReadOverlayLine(shot, *panel, 0, {L"Watching for a bite"}, ui::ScreenDpi());
+    };
+    // Taken again when the watch ended while the picture was taken.
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+        if (!WaitFor(watching, 120s))
+            break;
+        taken = Photograph(folder, L"game-overlay", {game.left, game.top, game.right, game.top + 420}) && watching();
+    }
+    missing += taken ? 0 : 1;
+    SendMessageW(overlayBox, BM_CLICK, 0, 0);
+
     HoldKeyUntil(VK_F3, [&] { return app.Status() != L"Running"; });
     WaitFor([&] { return app.Status() == L"Not Running"; }, 60s);
 

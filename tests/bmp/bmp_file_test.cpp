@@ -456,6 +456,38 @@ TEST_F(BmpFile, RoundTripAtEveryDepth) {
     }
 }
 
+// True-colour rows are decoded in blocks of four rows by four columns where they fit and pixel by
+// pixel around them: every width and height around those edges reads each pixel from its own bytes,
+// whatever the padding holds.
+TEST_F(BmpFile, TrueColorPixelsReadFromTheirOwnBytesAtEverySize) {
+    std::mt19937 random(5);
+    for (const int depth : {24, 32}) {
+        for (int width = 1; width <= 21; ++width) {
+            for (const int height : {1, 3, 4, 5, 8, 17, 90}) {
+                Header h;
+                h.width = width, h.height = height, h.bitCount = static_cast<std::uint16_t>(depth);
+                Bytes file = HeaderBytes(h);
+                const std::size_t rowBytes = (static_cast<std::size_t>(width) * depth / 8 + 3) / 4 * 4;
+                const std::size_t start = file.size();
+                for (std::size_t k = 0; k < rowBytes * height; ++k)
+                    file.push_back(static_cast<std::uint8_t>(random()));
+                BMP image;
+                Read(image, file, true);
+                ASSERT_EQ(image.TellWidth(), width);
+                for (int j = 0; j < height; ++j) {
+                    const std::uint8_t* row = &file[start + rowBytes * static_cast<std::size_t>(height - 1 - j)];
+                    for (int i = 0; i < width; ++i) {
+                        const std::uint8_t* in = row + static_cast<std::size_t>(i) * depth / 8;
+                        const RGBApixel expected = Pixel(in[2], in[1], in[0], depth == 32 ? in[3] : 0);
+                        ASSERT_TRUE(Same(image.GetPixel(i, j), expected))
+                            << "depth " << depth << " size " << width << "x" << height << " at " << i << "," << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BmpFile, RowPaddingIsWrittenAsZeros) {
     for (int depth : {1, 4, 8, 16, 24}) {
         BMP image = RandomImage(5, 4, 9);

@@ -14,10 +14,13 @@ namespace {
 
 using fishing::CaptureMaskedFrame;
 using fishing::CountNewSplashPixels;
+using fishing::HasSplashPixel;
 using fishing::IsSplashPixel;
-using fishing::MaskedFrameHasSplash;
+using fishing::LookAtSquare;
+using fishing::ReadWatchedSquare;
 using fishing::SplashBaseline;
 using fishing::SplashMode;
+using fishing::WatchedSquare;
 using fishing::WatchForBiteAndCatch;
 using Kind = sim::InjectedEvent::Kind;
 
@@ -80,6 +83,7 @@ TEST(SplashBaseline, OnlyPixelsNewSinceTheFirstPassCount) {
         const char* what;
         std::vector<Point> first, later;
         int newPixels;
+        int laterLeft = 450;  // the later pass's square
     } cases[] = {
         {"nothing bright at all", {}, {}, 0},
         {"a static highlight", cork, cork, 0},
@@ -97,13 +101,14 @@ TEST(SplashBaseline, OnlyPixelsNewSinceTheFirstPassCount) {
         {"a spray under way that moves", droplets, dropletsLater, 4},
         {"a droplet within reach of the cork", cork, {{506, 301}, {493, 294}}, 0},
         {"a droplet just out of reach", cork, {{507, 302}, {492, 297}}, 2},
-        {"beyond the first square (the pointer moved)", {}, {{600, 300}, {601, 300}, {602, 300}}, 3},
+        {"beyond the first square (the pointer moved)", {}, {{600, 300}, {601, 300}, {602, 300}}, 3, 560},
         {"the cork gone", cork, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SplashBaseline baseline(MaskedFrame(c.first), left, top, SplashMode::Dark);
-        EXPECT_EQ(CountNewSplashPixels(MaskedFrame(c.later), SplashMode::Dark, baseline, 1000), c.newPixels);
+        const SplashBaseline baseline({MaskedFrame(c.first), 0, left, top}, SplashMode::Dark);
+        EXPECT_EQ(CountNewSplashPixels({MaskedFrame(c.later), 0, c.laterLeft, top}, SplashMode::Dark, baseline, 1000),
+                  c.newPixels);
     }
 }
 
@@ -112,24 +117,38 @@ TEST(SplashBaseline, CountsUpToEnoughAndByTheModesThreshold) {
     for (int x = 500; x < 510; ++x)
         frame.SetPixel(x, 300, {240, 210, 190, 0});  // dark mode's splash only (Blue below 235)
     const SplashBaseline nothing;
-    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, nothing, 3), 3);
-    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, nothing, 100), 10);
-    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Bright, nothing, 100), 0);
+    const WatchedSquare square{frame, 0, 460, 260};
+    EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Dark, nothing, 3), 3);
+    EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Dark, nothing, 100), 10);
+    EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Bright, nothing, 100), 0);
+    // Rows held from frame row 290 on: the same pixels.
+    BMP band;
+    band.SetSize(1024, 20);
+    for (int x = 0; x < 1024; ++x)
+        for (int y = 0; y < 20; ++y)
+            band.SetPixel(x, y, {0, 0, 0, 0});
+    for (int x = 500; x < 510; ++x)
+        band.SetPixel(x, 10, {240, 210, 190, 0});
+    EXPECT_EQ(CountNewSplashPixels({band, 290, 460, 260}, SplashMode::Dark, nothing, 100), 10);
     // A square at the frame's corner: the parts beyond the frame cover nothing and cost nothing.
-    const SplashBaseline corner(frame, -50, -50, SplashMode::Dark);
+    const SplashBaseline corner({frame, 0, -50, -50}, SplashMode::Dark);
     EXPECT_FALSE(corner.Covers(0, 0));
-    const SplashBaseline edge(frame, 460, 260, SplashMode::Dark);
+    const SplashBaseline edge(square, SplashMode::Dark);
     EXPECT_TRUE(edge.Covers(511, 302));
     EXPECT_FALSE(edge.Covers(512, 300));
-    EXPECT_EQ(CountNewSplashPixels(frame, SplashMode::Dark, edge, 100), 0);
+    EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Dark, edge, 100), 0);
 }
 
 class BiteTest : public SimGameTest {
   protected:
     // One watch pass by hand: mask around window point (x, y) and look for a splash.
     bool PassAround(int x, int y, SplashMode mode = SplashMode::Dark) {
-        CaptureMaskedFrame(hwnd, BMP(), x + 50, x - 50, y - 50, y + 50);
-        return MaskedFrameHasSplash(mode);
+        WatchedSquare square;
+        return LookAtSquare(hwnd, x, y, square) && HasSplashPixel(square, mode);
+    }
+    static bool MaskedFrameHasSplash(SplashMode mode) {
+        WatchedSquare square;
+        return ReadWatchedSquare(450, 150, square) && HasSplashPixel(square, mode);
     }
     void Grab(int waitSeconds, bool autoloot = false, SplashMode mode = SplashMode::Dark) {
         WatchForBiteAndCatch(hwnd, BMP(), autoloot, kIndicator, waitSeconds, mode);

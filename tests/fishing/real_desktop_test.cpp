@@ -4,7 +4,9 @@
 // while keys are down; a game window minimised, maximised or in exclusive fullscreen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 #include <regex>
 #include <stdexcept>
 
@@ -576,6 +578,86 @@ TEST_F(RealDesktopTest, AWhisperCallsThePlayerOnce) {
             }
         }
     }
+}
+
+// The steps the overlay shows, one entry for each run of views of the same step.
+std::vector<fishing::SessionStep> StepsOf(const std::vector<fishing::SessionView>& views) {
+    std::vector<fishing::SessionStep> steps;
+    for (const fishing::SessionView& view : views) {
+        if (steps.empty() || steps.back() != view.step)
+            steps.push_back(view.step);
+    }
+    return steps;
+}
+
+// The overlay learns every step of every cycle with the counts as they stand, and the square the
+// watch looks at, centred on the pointer as the watch found it.
+TEST_F(RealDesktopTest, TheOverlayIsToldEveryStepWithItsCountsAndTheWatchSquare) {
+    using Step = fishing::SessionStep;
+    host_.onLog = [&](const std::string& text) {
+        if (text.ends_with("Scanning for Fish\n"))
+            RestPointerOnBobber();
+    };
+    host_.logoutMinutes = 30;
+    host_.stopAt = [&](int) { return CycleLines() >= 3; };
+    int squaresChecked = 0;
+    host_.onView = [&](const fishing::SessionView& view) {
+        EXPECT_EQ(view.watchSquare.has_value(), view.step == Step::Watching);
+        EXPECT_FALSE(view.listening) << "nothing listens yet";
+        if (!view.watchSquare)
+            return;
+        const platform::Rect window = desktop.WindowRect(pond_.handle);
+        const platform::Point pointer = desktop.Pointer();
+        const platform::Rect expected{pointer.x - window.left - 50, pointer.y - window.top - 50,
+                                      pointer.x - window.left + 51, pointer.y - window.top + 51};
+        EXPECT_EQ(*view.watchSquare, expected);
+        ++squaresChecked;
+    };
+    const std::int64_t start = desktop.Now();
+    fishing::RunSession(host_);
+
+    const std::vector<Step> cycle = {Step::Casting, Step::Searching, Step::Watching, Step::Caught};
+    std::vector<Step> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), cycle.begin(), cycle.end());
+    EXPECT_EQ(StepsOf(host_.views), expected);
+    EXPECT_GE(squaresChecked, 3);
+    // The counts as they were at each step: the cast counts once it went out, the fish once its
+    // click did.
+    int castsSeen = 0, fishSeen = 0;
+    for (const fishing::SessionView& view : host_.views) {
+        EXPECT_EQ(view.startedAt, start);
+        ASSERT_TRUE(view.logoutAt.has_value());
+        EXPECT_EQ(*view.logoutAt, start + 30 * 60000);
+        if (view.step == Step::Casting) {
+            EXPECT_EQ(view.casts, castsSeen);
+            EXPECT_EQ(view.fish, fishSeen);
+        }
+        castsSeen = view.casts;
+        fishSeen = view.fish;
+    }
+    const pond::Counters counters = pond_.counters();
+    EXPECT_EQ(castsSeen, counters.casts);
+    EXPECT_EQ(fishSeen, counters.caught) << FormatCounters(counters);
+    EXPECT_EQ(fishSeen, 3);
+}
+
+// While the player works in another program the overlay says that the session waits for the game,
+// and fishing goes on once the game is back.
+TEST_F(RealDesktopTest, TheOverlayShowsTheSessionWaitingForTheGame) {
+    host_.onLog = [&](const std::string& text) {
+        if (text.find("Current Cycle: 1,") != std::string::npos)
+            PlayerTurnsAway();
+        if (text.ends_with("Scanning for Fish\n"))
+            RestPointerOnBobber();
+    };
+    fishing::RunSession(host_);
+    const std::vector<fishing::SessionStep> steps = StepsOf(host_.views);
+    const auto waiting = std::find(steps.begin(), steps.end(), fishing::SessionStep::WaitingForGame);
+    ASSERT_NE(waiting, steps.end());
+    ASSERT_NE(waiting + 1, steps.end());
+    EXPECT_EQ(waiting[1], fishing::SessionStep::Casting);
+    EXPECT_EQ(steps.back(), fishing::SessionStep::Caught);
 }
 
 }  // namespace

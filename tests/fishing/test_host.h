@@ -36,6 +36,8 @@ class TestHost : public fishing::SessionHost {
     std::vector<LogPiece> log;  // everything but the closing summary line
     std::string summary;        // the line that sums the session up, once it has ended
     int flashes = 0;            // of the taskbar button
+    std::vector<fishing::SessionView> views;  // every view the session showed, in order
+    std::function<void(const fishing::SessionView&)> onView;
     std::vector<std::string> calls;  // settings reads and end steps, in order
     int checks = 0;
     std::int64_t endTime = -1;
@@ -59,6 +61,11 @@ class TestHost : public fishing::SessionHost {
     }
     bool CancellationPending() override { return stopAt(++checks); }
     void FlashTaskbarButton() override { ++flashes; }
+    void ShowSessionView(const fishing::SessionView& view) override {
+        views.push_back(view);
+        if (onView)
+            onView(view);
+    }
     void ShowNotRunning() override {
         endTime = platform::Clock();
         calls.push_back("not running");

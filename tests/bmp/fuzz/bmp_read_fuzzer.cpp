@@ -1,15 +1,19 @@
 // Fuzz target for the BMP reader. Any byte string is read as a file; whatever reads must also write and read
-// back at the same size and depth. libFuzzer drives it (bmp_read_fuzzer), and the same entry point runs over
+// back at the same size and depth, and the readers of parts of files (bmp_rows.h) must answer as the whole
+// read does: the same rows, and the same file written with the same pixels blackened. libFuzzer drives it (bmp_read_fuzzer), and the same entry point runs over
 // folders of files as a plain program (bmp_read_replay, see replay_main.cpp).
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bmp/bmp.h"
+#include "bmp/bmp_rows.h"
 
 namespace {
 
@@ -48,6 +52,19 @@ class MemoryFile {
 
     const char* Path() const { return path_.c_str(); }
 
+    std::vector<std::uint8_t> Contents() const {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(fd_, chunk, sizeof chunk, at);
+            Check(n >= 0, "could not read the in-memory file");
+            if (n == 0)
+                return bytes;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            at += n;
+        }
+    }
+
   private:
     int fd_;
     std::string path_;
@@ -75,6 +92,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.GetPixel(-1, -1);
     image.GetPixel(image.TellWidth(), image.TellHeight());
 
+    const bool whole = read && BMPlastReadWasWhole();
+    const int width = image.TellWidth(), height = image.TellHeight();
+
+    BMP band;
+    int firstRow = -1;
+    const int top = height / 3;
+    Check(ReadBMPRows(input.Path(), top, top + 2, band, firstRow) == whole, "rows read unlike the whole read");
+    if (whole) {
+        Check(firstRow == top && band.TellWidth() == width && band.TellHeight() == std::min(3, height - top) &&
+                  band.TellBitDepth() == image.TellBitDepth(),
+              "rows of another place, size or depth");
+        for (int j = 0; j < band.TellHeight(); ++j) {
+            for (int i = 0; i < width; ++i) {
+                const RGBApixel a = image.GetPixel(i, top + j);
+                const RGBApixel b = band.GetPixel(i, j);
+                Check(a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue && a.Alpha == b.Alpha,
+                      "a row's pixel unlike the whole read's");
+            }
+        }
+    }
+    BMPFileCopy copy;
+    Check(copy.ReadFromFile(input.Path()) == whole, "a copy read unlike the whole read");
+
     if (read) {
         Check(image.WriteToFile(output.Path()), "could not write back what was read");
         BMP back;
@@ -91,6 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
+    }
+    if (whole) {
+        // The same file, written with the same part blackened.
+        static MemoryFile copied("bmp-fuzz-copy");
+        copy.Blacken(width / 4, height / 4, width / 2, height);
+        for (int i = width / 4; i <= width / 2; ++i) {
+            for (int j = height / 4; j < height; ++j)
+                image.SetPixel(i, j, RGBApixel{0, 0, 0, 0});
+        }
+        Check(copy.WriteToFile(copied.Path()) && image.WriteToFile(output.Path()), "could not write a copy");
+        Check(copied.Contents() == output.Contents(), "a copy's file unlike the whole image's");
     }
     return 0;
 }
