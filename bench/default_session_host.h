@@ -16,8 +16,10 @@ class DefaultSessionHost : public fishing::SessionHost {
   public:
     explicit DefaultSessionHost(int casts,
                                 fishing::SplashMode mode = fishing::SplashMode::Dark,
-                                fishing::SplashRule rule = fishing::SplashRule::NewPixels)
-        : casts_(casts), mode_(mode), rule_(rule) {}
+                                fishing::SplashRule rule = fishing::SplashRule::NewPixels,
+                                bool listen = false)
+        : casts_(casts), mode_(mode), rule_(rule), listen_(listen) {}
+    bool ListenForSplashChecked() override { return listen_; }
     std::wstring BobberXText() override { return std::to_wstring(pond::kIndicatorPosition.x); }
     std::wstring BobberYText() override { return std::to_wstring(pond::kIndicatorPosition.y); }
     std::wstring WaitTimeText() override { return L"17"; }
@@ -38,6 +40,7 @@ class DefaultSessionHost : public fishing::SessionHost {
     int casts_;
     fishing::SplashMode mode_;
     fishing::SplashRule rule_;
+    bool listen_;
     int scans_ = 0;
 };
 

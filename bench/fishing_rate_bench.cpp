@@ -25,11 +25,16 @@
 // The bite rules side by side on every scene of the pond, in both splash modes (table of
 // docs/performance.md, scripts/scenes.sh).
 //
+//   fishing_rate_bench --senses OUT_CSV [casts=300] [test-ms[,pass-ms]=5]
+// Sight, sound and both side by side, with each noise, on the scenes dark, dusk, sunlit, pale and
+// night, after what listening costs per second of sound (scripts/scenes.sh).
+//
 //   fishing_rate_bench --csv OUT_DIR [casts=300] [wine-test-ms[,wine-pass-ms]]
 // The figures for the plots of docs/performance.md (scripts/performance.sh): our session at every
 // capture cost from 0 to 60 ms in steps of 5 and at the Wine cost, beside the perfect bot, as
 // OUT_DIR/fish_per_hour.csv; and for the sessions at 5 ms and at the Wine cost, each catch's time
 // from the splash appearing to the click, as OUT_DIR/splash_to_click.csv.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +51,7 @@
 #include "fishing/contract.h"
 #include "fishing/heap_tuning.h"  // tests/fishing: frames stay in the heap
 #include "fishing/session.h"
+#include "fishing/splash_detector.h"
 #include "input/input.h"
 #include "pond/pond_sim.h"
 
@@ -73,16 +79,24 @@ struct SessionSetup {
     pond::Scene scene = pond::Scene::Dark;
     fishing::SplashMode mode = fishing::SplashMode::Dark;
     fishing::SplashRule rule = fishing::SplashRule::NewPixels;
+    // What else the pond shows and plays, and whether the session listens.
+    bool night = false;
+    pond::Noise noise = pond::Noise::None;
+    bool listen = false;
 };
 
-pond::SimPond FreshPond(CaptureCost cost, pond::Scene scene = pond::Scene::Dark) {
+pond::SimPond FreshPond(CaptureCost cost, pond::Scene scene = pond::Scene::Dark, bool night = false,
+                        pond::Noise noise = pond::Noise::None) {
     auto& desktop = sim::Desktop::Get();
     desktop.Reset(1920, 1080);
     desktop.SetCaptureCost(cost.testMs);
     desktop.SetBackToBackCaptureCost(cost.passMs);
     // The bite watch gives up after the host's wait time.
     desktop.SetPollingWarp(static_cast<std::uint32_t>(fishing::kDefaultWaitSeconds) * 1000);
-    return pond::AddSimPond(pond::Options{.scene = scene}, kPondPlace);
+    // Sound as a capture endpoint of modest quality delivers it: enough for the splash's band.
+    desktop.SetSoundFormat(16000, 1);
+    desktop.SetSoundSystem(platform::SoundSource::DefaultOutput);
+    return pond::AddSimPond(pond::Options{.scene = scene, .night = night, .noise = noise}, kPondPlace);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -94,8 +108,8 @@ std::optional<std::filesystem::path> g_delaysFolder;
 
 Outcome OurSessionHere(int casts, const SessionSetup& setup, std::size_t index) {
     const auto realStart = std::chrono::steady_clock::now();
-    const pond::SimPond pond = FreshPond(setup.cost, setup.scene);
-    fishing_bench::DefaultSessionHost host(casts, setup.mode, setup.rule);
+    const pond::SimPond pond = FreshPond(setup.cost, setup.scene, setup.night, setup.noise);
+    fishing_bench::DefaultSessionHost host(casts, setup.mode, setup.rule, setup.listen);
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     if (g_delaysFolder) {
@@ -303,6 +317,84 @@ int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost
     return 0;
 }
 
+// The senses side by side: sight alone, sound alone and both, with each noise, on the game-like
+// scenes, the dark one and a night (the dark scene whose bites show no spray). Dark Mode, the rule
+// that takes new pixels, the game's bite timing. One CSV row a session.
+int WriteSensesCsv(const std::filesystem::path& file, int casts, CaptureCost cost) {
+    using pond::Noise;
+    using pond::Scene;
+    struct Row {
+        const char* scene;
+        const char* sense;
+        Noise noise;
+    };
+    std::vector<SessionSetup> setups;
+    std::vector<Row> rows;
+    const std::pair<const char*, Scene> scenes[] = {
+        {"dark", Scene::Dark}, {"dusk", Scene::Dusk}, {"sunlit", Scene::Sunlit}, {"pale", Scene::Pale}, {"night", Scene::Dark}};
+    for (const auto& [name, scene] : scenes) {
+        const bool night = std::string(name) == "night";
+        setups.push_back({cost, scene, fishing::SplashMode::Dark, fishing::SplashRule::NewPixels, night});
+        rows.push_back({name, "sight", Noise::None});
+        for (Noise noise : {Noise::None, Noise::Other, Noise::Music, Noise::Voice}) {
+            setups.push_back({cost, scene, fishing::SplashMode::Dark, fishing::SplashRule::NoPixels, night, noise, true});
+            rows.push_back({name, "sound", noise});
+            setups.push_back({cost, scene, fishing::SplashMode::Dark, fishing::SplashRule::NewPixels, night, noise, true});
+            rows.push_back({name, "both", noise});
+        }
+    }
+    std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", setups.size(), casts, cost.testMs, cost.passMs);
+    const std::vector<Outcome> outcomes = OurSessions(casts, setups);
+    std::filesystem::create_directories(file.parent_path());
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) {
+        std::perror(file.c_str());
+        return 1;
+    }
+    std::fprintf(out, "scene,sense,noise,casts,bites,caught,early,escaped,missed,fish_per_hour\n");
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+        const pond::Counters& c = outcomes[k].counters;
+        std::fprintf(out, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%.1f\n", rows[k].scene, rows[k].sense, pond::NoiseName(rows[k].noise),
+                     c.casts, c.bites, c.caught, c.early, c.escaped, c.missed, outcomes[k].FishPerHour());
+        std::printf("%-7s %-6s %-6s caught %4d of %4d early %4d escaped %4d missed %4d  %6.1f fish/h  %5.0f s\n",
+                    rows[k].scene, rows[k].sense, pond::NoiseName(rows[k].noise), c.caught, c.bites, c.early, c.escaped,
+                    c.missed, outcomes[k].FishPerHour(), outcomes[k].realSeconds);
+    }
+    std::fclose(out);
+    std::printf("wrote %s\n", file.c_str());
+    return 0;
+}
+
+// What listening costs: the detector on a minute of sound as a default output delivers it (48 kHz,
+// stereo, 10 ms packets), splashes over music, beside copying the same samples once.
+void PrintListeningCost() {
+    constexpr int kRate = 48000, kChannels = 2, kSeconds = 60;
+    std::vector<pond::PlacedSound> splashes;
+    for (int at = 2000; at < kSeconds * 1000; at += 7000)
+        splashes.push_back({pond::SoundKind::Splash, at, pond::kSplashDb});
+    const std::vector<float> sound =
+        pond::RenderSounds(kRate, kChannels, kSeconds * 1000, splashes, pond::kLappingDb, pond::Noise::Music);
+    const int frames = static_cast<int>(sound.size() / kChannels), packet = kRate / 100;
+    fishing::SplashDetector detector;
+    std::vector<fishing::HeardSound> heard;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i += packet)
+        detector.Feed(sound.data() + static_cast<std::size_t>(i) * kChannels, std::min(packet, frames - i), kChannels,
+                      kRate, i * 1000LL / kRate, heard);
+    const double detect = SecondsSince(start);
+    std::vector<float> copy(sound.size());
+    const auto copyStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i += packet)
+        std::copy_n(sound.begin() + static_cast<std::ptrdiff_t>(i) * kChannels,
+                    static_cast<std::size_t>(std::min(packet, frames - i)) * kChannels,
+                    copy.begin() + static_cast<std::ptrdiff_t>(i) * kChannels);
+    const double copied = SecondsSince(copyStart);
+    std::printf("listening: %.2f ms of work per second of sound (%.2f%% of a core), copying it %.3f ms; %zu of %zu "
+                "splashes heard over music\n",
+                detect * 1000.0 / kSeconds, detect * 100.0 / kSeconds, copied * 1000.0 / kSeconds, heard.size(),
+                splashes.size());
+}
+
 // Runs `work` in a fresh folder in memory, which is removed after it.
 template <typename Work>
 int InWorkFolder(Work work) {
@@ -329,6 +421,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         return InWorkFolder([&] { return WriteSceneCsv(out, casts, *cost); });
+    }
+    if (argc > 2 && std::string(argv[1]) == "--senses") {
+        const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+        const int casts = argc > 3 ? std::atoi(argv[3]) : 300;
+        const auto cost = ParseCost(argc > 4 ? argv[4] : "5");
+        if (!cost || casts < 1) {
+            std::fprintf(stderr, "usage: fishing_rate_bench --senses OUT_CSV [casts] [test-ms[,pass-ms]]\n");
+            return 2;
+        }
+        PrintListeningCost();
+        return InWorkFolder([&] { return WriteSensesCsv(out, casts, *cost); });
     }
     if (argc > 2 && std::string(argv[1]) == "--csv") {
         const std::filesystem::path out = std::filesystem::absolute(argv[2]);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the scene table of docs/performance.md from the CSV of `fishing_rate_bench --scenes`.
+"""Writes the scene tables of docs/performance.md from the CSVs of `fishing_rate_bench --scenes`
+and `fishing_rate_bench --senses`.
 
-    scene_table.py CSV MARKDOWN
+    scene_table.py CSV MARKDOWN [SENSES_CSV]
 
-The table replaces whatever stands between the lines "<!-- scene table -->" and
-"<!-- end of scene table -->" in MARKDOWN.
+The rules' table replaces whatever stands between the lines "<!-- scene table -->" and
+"<!-- end of scene table -->" in MARKDOWN; the senses' table, between "<!-- senses table -->" and
+"<!-- end of senses table -->".
 """
 import csv
 import sys
@@ -35,21 +37,52 @@ def table(rows):
     return lines, casts
 
 
+SENSES_BEGIN = "<!-- senses table -->"
+SENSES_END = "<!-- end of senses table -->"
+SENSES = [("sight", "sight"), ("sound", "sound"), ("both", "sight and sound")]
+
+
+def senses_table(rows):
+    lines = [
+        "| scene | sense | noise | caught | early | escaped | missed | fish/h |",
+        "|---|---|---|---:|---:|---:|---:|---:|",
+    ]
+    for r in rows:
+        sense = dict(SENSES).get(r["sense"], r["sense"])
+        caught = f"{r['caught']} of {r['bites']}"
+        lines.append(
+            f"| {r['scene']} | {sense} | {r['noise']} | {caught} | {r['early']} | {r['escaped']} | "
+            f"{r['missed']} | {float(r['fish_per_hour']):.1f} |"
+        )
+    casts = rows[0]["casts"] if rows else "?"
+    return lines, casts
+
+
+def replace(text, begin, end, lines, casts, name):
+    if begin not in text or end not in text:
+        sys.exit(f"{name} has no {begin} ... {end} lines")
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    body = "\n".join([begin, f"<!-- {casts} casts a session, written by scripts/scene_table.py -->"] + lines + [end])
+    return head + body + tail
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: scene_table.py CSV MARKDOWN")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: scene_table.py CSV MARKDOWN [SENSES_CSV]")
     with open(sys.argv[1], newline="") as f:
         rows = list(csv.DictReader(f))
-    lines, casts = table(rows)
     with open(sys.argv[2]) as f:
         text = f.read()
-    if BEGIN not in text or END not in text:
-        sys.exit(f"{sys.argv[2]} has no {BEGIN} ... {END} lines")
-    head, rest = text.split(BEGIN, 1)
-    _, tail = rest.split(END, 1)
-    body = "\n".join([BEGIN, f"<!-- {casts} casts a session, written by scripts/scene_table.py -->"] + lines + [END])
+    lines, casts = table(rows)
+    text = replace(text, BEGIN, END, lines, casts, sys.argv[2])
+    if len(sys.argv) == 4:
+        with open(sys.argv[3], newline="") as f:
+            senses = list(csv.DictReader(f))
+        lines, casts = senses_table(senses)
+        text = replace(text, SENSES_BEGIN, SENSES_END, lines, casts, sys.argv[2])
     with open(sys.argv[2], "w") as f:
-        f.write(head + body + tail)
+        f.write(text)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Remakes the scene table of docs/performance.md: the fishing rate bench's sessions on every scene
+# Remakes the scene tables of docs/performance.md: the fishing rate bench's sessions on every scene
 # of the practice pond, in both splash modes, with the rule that takes one splash pixel and the one
-# that takes only new ones (docs/data/scenes.csv), then the table from that file.
+# that takes only new ones (docs/data/scenes.csv); and by sense (sight, sound, both) with each noise
+# on the scenes dark, dusk, sunlit, pale and night (docs/data/senses.csv); then the tables.
 #
 #   scripts/scenes.sh [casts=300] [test-ms[,pass-ms]=5]
 #   scripts/scenes.sh --table-only      (writes the table again from docs/data/scenes.csv)
@@ -15,6 +16,8 @@ if [ "${1:-}" != "--table-only" ]; then
     cmake --preset linux >/dev/null
     cmake --build --preset linux --target fishing_rate_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
     build/linux/bench/fishing_rate_bench --scenes "$root/docs/data/scenes.csv" "${1:-300}" "${2:-5}"
+    build/linux/bench/fishing_rate_bench --senses "$root/docs/data/senses.csv" "${1:-300}" "${2:-5}"
 fi
-python3 "$root/scripts/scene_table.py" "$root/docs/data/scenes.csv" "$root/docs/performance.md"
+python3 "$root/scripts/scene_table.py" "$root/docs/data/scenes.csv" "$root/docs/performance.md" \
+    "$root/docs/data/senses.csv"
 echo "scenes: table in docs/performance.md from docs/data/scenes.csv"

@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
     cmake make g++ python3
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    wine wine64 fonts-wine xvfb
+    wine wine64 fonts-wine xvfb pulseaudio pulseaudio-utils
     libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1 libgnutls30
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     imagemagick libstb-dev libopencv-imgcodecs-dev

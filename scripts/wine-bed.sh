@@ -15,8 +15,12 @@
 #   each prepared once by scripts/wine-prefix.sh and reused, and each with its wineserver and
 #   Wine's services started here (scripts/wine-lib.sh says why); WINEDEBUG=-all and
 #   WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip the Mono and Gecko prompts.
+# - Sound: each runner has a PulseAudio server of its own (its socket under <build-dir>/pulse-runner<n>,
+#   exported as QUORVEL_WINE_RUNNER_<n>_PULSE; runner 0's is the command's PULSE_SERVER), whose
+#   default output is a null sink named "Speakers" and whose default input is that sink's monitor,
+#   so that what one runner's programs play is heard there and nowhere else.
 # - Clean-up: whatever happens (success, failure, Ctrl-C), every Wine process of each prefix is
-#   stopped (wineserver -k) and each Xvfb started here is killed by its PID.
+#   stopped (wineserver -k) and each Xvfb and PulseAudio server started here is killed by its PID.
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: $0 <build-dir> <command> [args...]" >&2
@@ -35,12 +39,13 @@ export WINEARCH=win64
 
 prefixes=()
 xvfb_pids=()
+pulse_pids=()
 cleanup() {
     local prefix pid
     for prefix in "${prefixes[@]}"; do
         WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
     done
-    for pid in "${xvfb_pids[@]}"; do
+    for pid in "${xvfb_pids[@]}" "${pulse_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -76,6 +81,34 @@ start_xvfb() {
     return 1
 }
 
+# start_pulse <dir> : a PulseAudio server whose socket is <dir>/native, in $pulse_server.
+start_pulse() {
+    local dir=$1 pid
+    rm -rf "$dir"
+    mkdir -p "$dir/run" "$dir/state"
+    HOME="$dir" PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" \
+        pulseaudio --daemonize=no --exit-idle-time=-1 --disable-shm=yes -n --use-pid-file=no \
+        --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+        --load="module-null-sink sink_name=quorvel_speakers sink_properties=device.description=Speakers" \
+        </dev/null >"$dir/pulseaudio.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "wine-bed: PulseAudio did not start (see $dir/pulseaudio.log)" >&2
+            return 1
+        fi
+        if PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; then
+            pulse_pids+=("$pid")
+            pulse_server="unix:$dir/native"
+            return 0
+        fi
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    echo "wine-bed: PulseAudio did not answer (see $dir/pulseaudio.log)" >&2
+    return 1
+}
+
 resources=""
 for ((r = 0; r < runners; r++)); do
     if [ "$r" -eq 0 ] && [ -n "${DISPLAY:-}" ]; then
@@ -86,7 +119,9 @@ for ((r = 0; r < runners; r++)); do
     prefix="$build_dir/wineprefix"
     [ "$r" -gt 0 ] && prefix="$build_dir/wineprefix-runner$r"
     prefixes+=("$prefix")
-    export "QUORVEL_WINE_RUNNER_${r}_DISPLAY=$display" "QUORVEL_WINE_RUNNER_${r}_PREFIX=$prefix"
+    start_pulse "$build_dir/pulse-runner$r" || exit 1
+    export "QUORVEL_WINE_RUNNER_${r}_DISPLAY=$display" "QUORVEL_WINE_RUNNER_${r}_PREFIX=$prefix" \
+        "QUORVEL_WINE_RUNNER_${r}_PULSE=$pulse_server"
     resources+="${resources:+, }{\"id\": \"$r\", \"slots\": 1}"
 done
 export QUORVEL_WINE_RUNNERS=$runners
@@ -100,11 +135,12 @@ done
 for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
 for ((r = 0; r < runners; r++)); do
     display_var="QUORVEL_WINE_RUNNER_${r}_DISPLAY"
-    DISPLAY="${!display_var}" WINEPREFIX="${prefixes[$r]}" wine_boot_server
+    pulse_var="QUORVEL_WINE_RUNNER_${r}_PULSE"
+    DISPLAY="${!display_var}" WINEPREFIX="${prefixes[$r]}" PULSE_SERVER="${!pulse_var}" wine_boot_server
 done
 
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s]}]}\n' "$resources" \
     >"$build_dir/wine-runners.json"
-export DISPLAY=$QUORVEL_WINE_RUNNER_0_DISPLAY WINEPREFIX="${prefixes[0]}"
+export DISPLAY=$QUORVEL_WINE_RUNNER_0_DISPLAY WINEPREFIX="${prefixes[0]}" PULSE_SERVER=$QUORVEL_WINE_RUNNER_0_PULSE
 
 "$@"

@@ -18,7 +18,7 @@ wine_boot_server() {
 # shell's. Without one (a test that leaves the desktop alone, a program run by hand) the bed's
 # first runner stays.
 wine_runner_from_ctest() {
-    local resource=${CTEST_RESOURCE_GROUP_0_DESKTOP:-} id display_var prefix_var
+    local resource=${CTEST_RESOURCE_GROUP_0_DESKTOP:-} id display_var prefix_var pulse_var
     [ -n "$resource" ] || return 0
     id=${resource#id:}
     id=${id%%,*}
@@ -32,6 +32,8 @@ wine_runner_from_ctest() {
         return 1
     fi
     export DISPLAY="${!display_var}" WINEPREFIX="${!prefix_var}"
+    pulse_var="QUORVEL_WINE_RUNNER_${id}_PULSE"
+    [ -z "${!pulse_var:-}" ] || export PULSE_SERVER="${!pulse_var}"
     # Taken once: a script that goes on to a prefix of its own (scripts/wine-desktop.sh) keeps it.
     unset CTEST_RESOURCE_GROUP_0_DESKTOP
 }

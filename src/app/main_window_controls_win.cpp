@@ -17,6 +17,7 @@ const std::array<ControlEntry, static_cast<std::size_t>(Control::Count)>& Contro
         {AutolootBox, SettingsGroup, CheckBox, L"Autoloot", {33, 29, 65, 17}, 0, true, true},
         {WhisperBox, SettingsGroup, CheckBox, L"Whisper Sound", {33, 56, 99, 17}},
         {GameOverlayBox, SettingsGroup, CheckBox, L"Overlay", {33, 82, 62, 17}},
+        {ListenBox, SettingsGroup, CheckBox, L"Listen for Splash", {166, 82, 103, 17}},
         {LogoutBox, SettingsGroup, CheckBox, L"Logout in minutes: ", {166, 56, 115, 17}},
         {LogoutMinutesBox, SettingsGroup, NumberBox, L"", {275, 54, 34, 20}, 0, false},
         {WaitTimeCheck, SettingsGroup, CheckBox, L"Fishing Wait Time:", {166, 29, 113, 17}},

@@ -69,6 +69,7 @@ void MainWindow::StartSession() {
 
     logoutMinutes_ = logoutMinutes;
     whisperSound_ = IsChecked(Control::WhisperBox);
+    listenForSplash_ = IsChecked(Control::ListenBox);
     SetResult(kRunning, kGreen);
     EnableWindow(At(Control::ScreenshotButton), FALSE);
     EnablePickPixel(false);

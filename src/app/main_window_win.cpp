@@ -40,6 +40,9 @@ constexpr ToolTipEntry kToolTips[] = {
      L"turned on ingame!"},
     {Control::GameOverlayBox, L"Overlay",
      L"Enabling allows you to see custom ingame\r\nOverlay. Do not Enable if you are not logged in!\r\n"},
+    {Control::ListenBox, L"Listen for Splash",
+     L"Listens for the splash's sound as well as looking for its spray,\r\nso that a bite is caught at night and where "
+     L"the spray cannot be seen.\r\nThe game's sound must be on (any volume)."},
     {Control::LogoutBox, L"Logout", L"Enabling this will force bot to stop and logout."},
     {Control::WaitTimeCheck, L"Fishing Wait Time", L"Time in seconds waiting to catch fish"},
     {Control::DarkModeBox, L"Dark Mode",

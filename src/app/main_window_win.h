@@ -42,6 +42,7 @@ enum class Control {
     AutolootBox,
     WhisperBox,
     GameOverlayBox,
+    ListenBox,
     LogoutBox,
     LogoutMinutesBox,
     WaitTimeCheck,
@@ -108,6 +109,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     bool AutolootChecked() override;
     std::optional<int> LogoutMinutes() override { return logoutMinutes_; }
     bool WhisperSoundChecked() override { return whisperSound_; }
+    bool ListenForSplashChecked() override { return listenForSplash_; }
     fishing::BobberColor CurrentBobberColor() override;
     fishing::SplashMode Mode() override { return splashMode_; }
     void AppendLog(const std::string& text) override;
@@ -182,7 +184,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     bool IsChecked(Control box) const;
 
     std::array<HWND, static_cast<std::size_t>(Control::Count)> controls_{};
-    std::array<HWND, 5> toolTips_{};
+    std::array<HWND, 6> toolTips_{};  // one for each entry of the tooltip table
     MenuStrip menuStrip_;
     win::Icon eyedropper_;
     ui::WindowFont font_;
@@ -215,6 +217,8 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::optional<int> logoutMinutes_;
     // "Whisper Sound" as Start read it, for the session.
     bool whisperSound_ = false;
+    // "Listen for Splash" as Start read it.
+    bool listenForSplash_ = false;
     ui::BackgroundWorker colourPicker_;
     ui::BackgroundWorker frameTracker_;
 };

@@ -8,6 +8,7 @@
 #include "capture/game_frame.h"
 #include "fishing/contract.h"
 #include "fishing/frame_files.h"
+#include "fishing/hearing.h"
 #include "fishing/search.h"
 #include "input/input.h"
 
@@ -27,7 +28,9 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode,
                           SplashRule rule,
                           std::int64_t endAt,
-                          const SquareWatcher& watching) {
+                          const SquareWatcher& watching,
+                          Hearing* hearing,
+                          BiteSenses* senses) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
         return WatchEnd::NoBobber;
     std::remove(kMaskedFrameFile);
@@ -38,10 +41,16 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     // next one. Only a masked frame that a pass of this watch wrote is searched: one that a failed
     // removal left from an earlier watch may hold that watch's splash.
     std::optional<SplashBaseline> baseline;
-    bool splash = false;
+    bool splash = false, heard = false;
+    std::int64_t seenAt = 0;
     WatchedSquare masked;  // kept from pass to pass, as its storage is
     std::optional<platform::Rect> shownSquare;
     while (!splash) {
+        // A bite heard since the cast is taken at once, even one that came during the sweep.
+        if (hearing && hearing->Listen()) {
+            heard = splash = true;
+            break;
+        }
         // The timeout is looked at only here, so a watch may end up to one pass after it.
         const double elapsedSeconds = static_cast<double>(platform::Clock() - start) / 1000.0;
         if (!(elapsedSeconds < static_cast<double>(waitSeconds)) || platform::Clock() >= endAt)
@@ -58,15 +67,23 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         }
         if (!LookAtSquare(hwnd, pointerX, pointerY, masked))
             continue;
-        if (rule == SplashRule::AnyPixel) {
+        if (rule == SplashRule::NoPixels) {
+            continue;
+        } else if (rule == SplashRule::AnyPixel) {
             splash = HasSplashPixel(masked, mode);
         } else if (!baseline) {
             baseline.emplace(masked, mode);
         } else {
             splash = CountNewSplashPixels(masked, mode, *baseline, kMinNewSplashPixels) >= kMinNewSplashPixels;
         }
+        seenAt = platform::Clock();  // what the frame just read showed
     }
     platform::Sleep(kCatchDelayMs);
+    if (senses) {
+        // By now the sound of a splash the pixels saw has been judged too.
+        senses->seen = !heard;
+        senses->heard = heard || (hearing && hearing->ConfirmSeen(seenAt));
+    }
     const HeldBackInput before = HeldBackInputSoFar();
     if (autoloot) {
         RightClickMouseAndKey(pointerX, pointerY, 0, hwnd, kShiftKey);

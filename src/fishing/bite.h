@@ -15,6 +15,8 @@
 
 namespace fishing {
 
+class Hearing;
+
 // The masked frame: everything outside the square blackened (relative to the working directory).
 inline constexpr char kMaskedFrameFile[] = "gameImageCropped.bmp";
 
@@ -26,11 +28,18 @@ enum class WatchEnd {
     SplashClickHeldBack,  // a splash, but the click was held back
 };
 
+// What found a bite.
+struct BiteSenses {
+    bool seen = false;
+    bool heard = false;
+};
+
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
 // 950 ms and right-clicks (Shift held with autoloot). `watching` is told the square (window
 // coordinates, right and bottom exclusive) when the watch begins and whenever it moves with the
-// pointer.
+// pointer. With `hearing`, a bite heard since the cast counts as one seen, from the first pass on;
+// `senses` then tells what found it.
 using SquareWatcher = std::function<void(const platform::Rect& square)>;
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
@@ -40,7 +49,9 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode,
                           SplashRule rule = SplashRule::NewPixels,
                           std::int64_t endAt = std::numeric_limits<std::int64_t>::max(),
-                          const SquareWatcher& watching = {});
+                          const SquareWatcher& watching = {},
+                          Hearing* hearing = nullptr,
+                          BiteSenses* senses = nullptr);
 
 // The masked frame's square as a pass reads it back: `rows` holds the frame's rows from `firstRow`
 // on (all of them, or only those the square spans), and the square has its top-left corner at

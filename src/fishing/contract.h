@@ -52,6 +52,9 @@ enum class SplashRule {
     // One splash pixel anywhere in the square, from the first pass on: the rule before the one
     // above, kept so that benchmarks can set the two side by side.
     AnyPixel,
+    // No pixel counts: only a bite heard does (with listening on), for benchmarks that set the
+    // senses side by side.
+    NoPixels,
 };
 
 // Near-white pixels of a splash.

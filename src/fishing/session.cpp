@@ -12,6 +12,7 @@
 #include "fishing/bite.h"
 #include "fishing/contract.h"
 #include "fishing/frame_files.h"
+#include "fishing/hearing.h"
 #include "fishing/numbers.h"
 #include "fishing/search.h"
 #include "fishing/whisper.h"
@@ -178,6 +179,23 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
     };
     const FrameWatchScope frameWatch(host.WhisperSoundChecked() ? FrameWatcher(watchForWhispers) : FrameWatcher());
 
+    // Listening runs on a thread of its own from here to the session's end.
+    std::optional<Hearing> hearing;
+    if (host.ListenForSplashChecked()) {
+        hearing.emplace(platform::ListenToGame(hwnd));
+        counts.listening = true;
+        host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
+        hearing->WaitForSound();
+    }
+    const auto logHearingChanges = [&] {
+        while (hearing) {
+            const std::optional<std::string> line = hearing->TakeChangeLine();
+            if (!line)
+                break;
+            host.AppendLog(ElapsedPrefix(sessionStart) + *line);
+        }
+    };
+
     // The session ends before its next key, click or pointer move once the game is gone (the
     // input module holds those back meanwhile).
     const auto gameGone = [&] {
@@ -216,6 +234,8 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             continue;
         }
         show(SessionStep::Casting);
+        if (hearing)
+            hearing->Cast(platform::Clock());
         SendText(kCastText, hwnd);
         const bool castWentOut = HeldBackInputSoFar() == heldBackBefore;
         counts.casts += castWentOut;
@@ -225,13 +245,27 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
-        const WatchEnd watch =
-            WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(), host.BiteRule(), logoutAt, watching);
+        BiteSenses senses;
+        const WatchEnd watch = WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(),
+                                                    host.BiteRule(), logoutAt, watching, hearing ? &*hearing : nullptr,
+                                                    &senses);
         counts.bobbers += watch != WatchEnd::NoBobber;
         counts.splashes += watch == WatchEnd::Splash || watch == WatchEnd::SplashClickHeldBack;
         counts.clicks += watch == WatchEnd::Splash;
         if (watch == WatchEnd::Splash)
             show(SessionStep::Caught);
+        if (hearing && watch == WatchEnd::Splash) {
+            const bool both = senses.seen && senses.heard;
+            counts.both += both;
+            counts.seen += senses.seen && !both;
+            counts.heard += senses.heard && !both;
+            host.AppendLog(ElapsedPrefix(sessionStart) + "Clicked: the bite was " +
+                           (both           ? "seen and heard"
+                            : senses.heard ? "heard"
+                                           : "seen") +
+                           ".\n");
+        }
+        logHearingChanges();
         LogHeldBackInput(host, sessionStart, heldBackBefore);
         gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
         LogFrameProblem(host, sessionStart, frameProblemLogged);
@@ -257,10 +291,15 @@ std::string SummaryLine(const SessionCounts& counts) {
     std::snprintf(length, sizeof length, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                   static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
     const long long clicksAnHour =
-        counts.milliseconds > 0 ? std::llround(counts.clicks * 3600000.0 / static_cast<double>(counts.milliseconds)) : 0;
+        counts.milliseconds > 0 ? std::llround(counts.clicks * 3600000.0 / static_cast<double>(counts.milliseconds))
+                                : 0;
     return std::string("Session ") + length + ": " + std::to_string(counts.casts) + " casts, " +
            std::to_string(counts.bobbers) + " bobbers found, " + std::to_string(counts.splashes) + " splashes seen, " +
-           std::to_string(counts.clicks) + " clicks, " + std::to_string(clicksAnHour) + " clicks an hour.\n";
+           std::to_string(counts.clicks) + " clicks" +
+           (counts.listening ? " (" + std::to_string(counts.seen) + " seen, " + std::to_string(counts.heard) +
+                                   " heard, " + std::to_string(counts.both) + " both)"
+                             : std::string()) +
+           ", " + std::to_string(clicksAnHour) + " clicks an hour.\n";
 }
 
 void RunSession(SessionHost& host) {

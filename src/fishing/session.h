@@ -47,6 +47,9 @@ class SessionHost {
     // Read once when the session starts, after that: whether a whisper calls the player ("Whisper
     // Sound").
     virtual bool WhisperSoundChecked() { return false; }
+    // Read once when the session starts, after that: whether it listens for the splash too
+    // ("Listen for Splash").
+    virtual bool ListenForSplashChecked() { return false; }
 
     // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;
@@ -81,10 +84,14 @@ struct SessionCounts {
     int bobbers = 0;     // sweeps that found the bobber
     int splashes = 0;    // watches that saw a splash
     int clicks = 0;      // catches whose click went out
+    // While listening: what found the bites of those clicks.
+    bool listening = false;
+    int seen = 0, heard = 0, both = 0;
 };
 
 // "Session 1:02:13: 120 casts, 118 bobbers found, 112 splashes seen, 110 clicks, 106 clicks an
-// hour.", with its line feed.
+// hour.", with its line feed; while listening, the clicks say what found their bites: "110 clicks
+// (70 seen, 30 heard, 10 both)".
 std::string SummaryLine(const SessionCounts& counts);
 
 // Runs a whole session on the calling thread; returns after the end steps. Whatever ends it, the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "pond/pond_look.h"
 #include "pond/pond_text.h"
@@ -117,10 +118,12 @@ void Pond::Advance(std::int64_t now) {
     if (state_ == BobberState::Flying && now_ >= landAt_) {
         state_ = BobberState::Floating;
         ++counters_.landed;
+        soundCues_.push_back({SoundKind::Plop, landAt_});
     }
     if (state_ == BobberState::Floating && now_ >= biteAt_) {
         state_ = BobberState::Splashing;
         ++counters_.bites;
+        soundCues_.push_back({SoundKind::Splash, biteAt_});
     }
     if (state_ == BobberState::Splashing && now_ >= escapeTime()) {
         state_ = BobberState::None;
@@ -233,6 +236,10 @@ void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
             ++counters_.looted;
     }
     state_ = BobberState::None;
+}
+
+std::vector<SoundCue> Pond::TakeSoundCues() {
+    return std::exchange(soundCues_, {});
 }
 
 std::optional<Rect> Pond::HotArea() const {

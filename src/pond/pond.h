@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "pond/pond_sound.h"
 
 namespace pond {
 
@@ -132,6 +133,17 @@ struct Options {
     std::optional<std::int64_t> whisperAtMs{};
     std::optional<std::int64_t> disconnectAtMs{};
     std::optional<std::int64_t> closeAtMs{};
+    // Night: the bite shows no spray at all (only its sound tells it). What else plays on the
+    // same output: another player's splashes, music or speech.
+    bool night = false;
+    Noise noise = Noise::None;
+};
+
+// A sound of the pond's life: a plop when a bobber lands, a splash when a fish bites.
+struct SoundCue {
+    SoundKind kind;
+    std::int64_t atMs;
+    friend bool operator==(const SoundCue&, const SoundCue&) = default;
 };
 
 struct Counters {
@@ -246,6 +258,8 @@ class Pond {
     // True once the window's closing time has come; its host then closes it.
     bool Closed() const { return options_.closeAtMs && now_ >= *options_.closeAtMs; }
     bool OnLoginScreen() const { return loginScreen_; }
+    // The sounds due since the last call, in order, each at the time it happened.
+    std::vector<SoundCue> TakeSoundCues();
 
   private:
     void PaintScene(Canvas& canvas) const;
@@ -285,6 +299,7 @@ class Pond {
         int x, y, length;
     };
     std::vector<Ripple> ripples_;
+    std::vector<SoundCue> soundCues_;
 };
 
 }  // namespace pond

@@ -57,7 +57,7 @@ constexpr long long kMaxMs = 24LL * 3600 * 1000;
 bool IsKnownOption(const std::wstring& name) {
     return name == L"--seed" || name == L"--scene" || name == L"--pos" || name == L"--stats" ||
            name == L"--indicator" || name == L"--bite" || name == L"--land" || name == L"--whisper" ||
-           name == L"--disconnect" || name == L"--close";
+           name == L"--disconnect" || name == L"--close" || name == L"--noise";
 }
 
 // A seed: up to 19 decimal digits and nothing else.
@@ -84,6 +84,11 @@ std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstr
         if (!scene)
             return "expected dark, bright, dusk, sunlit or pale";
         out.options.scene = *scene;
+    } else if (name == L"--noise") {
+        const std::optional<Noise> noise = NoiseFromName(std::string(value.begin(), value.end()));
+        if (!noise)
+            return "expected none, other, music or voice";
+        out.options.noise = *noise;
     } else if (name == L"--pos") {
         if (!ParseList(value, 2, -100000, 100000, n))
             return "expected X,Y";
@@ -127,6 +132,10 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& name = args[i];
         const std::string shown = Narrow(name);
+        if (name == L"--night") {  // the one option without a value
+            out.options.night = true;
+            continue;
+        }
         if (!IsKnownOption(name)) {
             error = "pond: unknown option '" + shown + "'";
             return false;

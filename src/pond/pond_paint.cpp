@@ -213,14 +213,14 @@ void Pond::Paint(Canvas& canvas) const {
         PaintGameLikeScene(canvas);
         if (const auto hot = HotArea()) {
             PaintGameLikeBobber(canvas, *hot);
-            if (SplashPhase() >= 0)
+            if (SplashPhase() >= 0 && !options_.night)
                 PaintGameLikeSplash(canvas, *hot);
         }
     } else {
         PaintScene(canvas);
         if (const auto hot = HotArea()) {
             PaintBobber(canvas, *hot);
-            if (SplashPhase() >= 0)
+            if (SplashPhase() >= 0 && !options_.night)
                 PaintSplash(canvas, *hot);
         }
     }

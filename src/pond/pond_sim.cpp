@@ -28,7 +28,38 @@ class SurfaceCanvas : public Canvas {
     Rect client_;
 };
 
+// Another program's sound on the same output.
+class OtherProgram : public sim::SoundMaker {
+  public:
+    OtherProgram(Noise noise, std::uint64_t seed) : noise_(noise), seed_(seed) {}
+    void MixSound(float* out, int frames, int rate, int channels, std::int64_t firstFrame) override {
+        if (!mix_ || mix_->Rate() != rate || mix_->Channels() != channels)
+            mix_ = OtherProgramSound(rate, channels, noise_, seed_);
+        mix_->SkipTo(firstFrame);
+        mix_->Render(out, frames);
+    }
+
+  private:
+    Noise noise_;
+    std::uint64_t seed_;
+    std::optional<SoundMix> mix_;
+};
+
 }  // namespace
+
+void SimPondContent::MixSound(float* out, int frames, int rate, int channels, std::int64_t firstFrame) {
+    std::lock_guard lock(mutex_);
+    // The model is where the clock is; the cues it has are all that can be heard up to now.
+    pond_.Advance(sim::Desktop::Get().Now());
+    if (!sound_ || sound_->Rate() != rate || sound_->Channels() != channels)
+        sound_ = PondSound(rate, channels, pond_.options().noise, pond_.options().seed);
+    for (const SoundCue& cue : pond_.TakeSoundCues()) {
+        const double level = cue.kind == SoundKind::Plop ? kSplashDb - kPlopBelowSplashDb : kSplashDb;
+        sound_->Play(cue.kind, cue.atMs, level);
+    }
+    sound_->SkipTo(firstFrame);
+    sound_->Render(out, frames);
+}
 
 void SimPondContent::Follow(const sim::WindowState& state) {
     pond_.Advance(state.now);
@@ -129,6 +160,10 @@ SimPond AddSimPond(const Options& options, const Rect& outer, Point clientOffset
     SimPond pond;
     pond.content = std::make_shared<SimPondContent>(options);
     pond.handle = sim::Desktop::Get().AddWindow(kWindowTitle, outer, clientOffset, pond.content);
+    sim::Desktop::Get().AddSoundMaker(pond.handle, pond.content);
+    if (options.noise == Noise::Music || options.noise == Noise::Voice)
+        sim::Desktop::Get().AddSoundMaker(platform::kNoWindow,
+                                          std::make_shared<OtherProgram>(options.noise, options.seed));
     return pond;
 }
 

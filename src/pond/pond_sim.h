@@ -12,9 +12,11 @@
 
 namespace pond {
 
-class SimPondContent : public sim::WindowContent {
+class SimPondContent : public sim::WindowContent, public sim::SoundMaker {
   public:
     explicit SimPondContent(const Options& options) : pond_(options) {}
+    // Its sounds, as its model cues them, on the desktop's output.
+    void MixSound(float* out, int frames, int rate, int channels, std::int64_t firstFrame) override;
 
     void Paint(sim::Surface& surface, const sim::WindowState& state) override;
     void OnKey(std::uint16_t virtualKey, bool release, const sim::WindowState& state) override;
@@ -36,6 +38,7 @@ class SimPondContent : public sim::WindowContent {
 
     mutable std::mutex mutex_;
     Pond pond_;
+    std::optional<SoundMix> sound_;
     // Counts the changes of the model's look, so equal versions mean equal drawings.
     Pond::Look versionedLook_;
     std::uint64_t lookVersion_ = 0;
@@ -54,8 +57,9 @@ struct SimPond {
     static constexpr Point IndicatorPosition() { return kIndicatorPosition; }
 };
 
-// Adds a pond window titled "World of Warcraft" on top of the simulated desktop. At the options'
-// closing time the window leaves the desktop.
+// Adds a pond window titled "World of Warcraft" on top of the simulated desktop, playing its sounds
+// (and, with music or speech for noise, another program playing them). At the options' closing
+// time the window leaves the desktop.
 SimPond AddSimPond(const Options& options = {},
                    const Rect& outer = {0, 0, kDefaultWidth, kDefaultHeight},
                    Point clientOffset = {8, 31});

@@ -21,6 +21,7 @@
 #include "platform/win32/win_handles.h"
 #include "pond/pond.h"
 #include "pond/pond_options.h"
+#include "pond/pond_speaker_win.h"
 #include "ui/window_win.h"
 
 namespace {
@@ -97,6 +98,7 @@ class PondWindow final : public ui::Window {
     std::optional<pond::Pond::Look> drawnLook_;
     POINT drawnOffset_{-1, -1};
     std::optional<pond::Counters> writtenCounters_;
+    pond::Speaker speaker_{commandLine_.options, [this] { return Now(); }};
 };
 
 bool PondWindow::Open() {
@@ -154,6 +156,7 @@ void PondWindow::Frame() {
     if (GetCursorPos(&cursor))
         pond_.SetPointer({cursor.x - outer.left, cursor.y - outer.top});
     pond_.Advance(Now());
+    speaker_.Cue(pond_.TakeSoundCues());
     WriteStatsIfChanged();
     if (pond_.Closed()) {
         DestroyWindow(Handle());

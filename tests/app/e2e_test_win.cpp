@@ -172,6 +172,7 @@ const Expected kFirstDisplay[] = {
     {L"Autoloot", 67, 430, 65, 17, true, 1},
     {L"Whisper Sound", 67, 457, 99, 17, true, 0},
     {L"Overlay", 67, 483, 62, 17, true, 0},
+    {L"Listen for Splash", 200, 483, 103, 17, true, 0},
     {L"Fishing Wait Time:", 200, 430, 113, 17, true, 0},
     {L"17", 309, 428, 34, 20, false, -1},
     {L"Logout in minutes: ", 200, 457, 115, 17, true, 0},
@@ -997,6 +998,51 @@ std::optional<std::array<int, 4>> SummaryCounts(const std::wstring& line) {
 
 bool Checked(HWND box) {
     return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// "Listen for Splash" through the test bed's PulseAudio: a night pond, whose bites show no spray,
+// gives five fish in five casts by ear, and the log names what it listens to; with another
+// player's splashes, then music, on the same output, nothing is ever taken for a bite.
+TEST_F(QuorvelEndToEnd, ListenForSplashCatchesAtNightAndTakesNothingElseForABite) {
+    ASSERT_TRUE(calibration.ok);
+    const HWND listen = app->ByText(L"Listen for Splash");
+    app->Click(listen);
+    ASSERT_TRUE(WaitFor([&] { return Checked(listen); }));
+    struct Case {
+        const wchar_t* noise;
+        int casts;
+    };
+    for (const Case c : {Case{L"", 5}, Case{L"other", 3}, Case{L"music", 3}}) {
+        SCOPED_TRACE(Narrow(std::wstring(L"noise ") + c.noise));
+        PondOptions options;
+        options.night = true;
+        options.noise = c.noise;
+        options.biteMin = 9000;
+        options.biteMax = 10000;
+        ReplacePond(options, L"pond-stats-night.txt");
+        const std::size_t before = app->LogLines().size();
+        ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));
+        EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") > c.casts || pond->Stat("early") > 0; }, 300s))
+            << app->Describe();
+        ASSERT_NO_FATAL_FAILURE(StopWithF3());
+        const auto all = app->LogLines();
+        const std::vector<std::wstring> lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                              all.end());
+        std::printf("night pond, noise '%ls':", c.noise);
+        for (const auto& [key, value] : pond->Stats())
+            std::printf(" %s=%d", key.c_str(), value);
+        std::printf("\n");
+        EXPECT_EQ(pond->Stat("early"), 0) << app->Describe();
+        EXPECT_GE(pond->Stat("caught"), c.casts) << app->Describe();
+        EXPECT_EQ(LinesEndingWith(lines, L"Listening for the splash: Monitor of Speakers, everything the default "
+                                         L"output plays."),
+                  1)
+            << app->Describe();
+        EXPECT_GE(LinesEndingWith(lines, L"Clicked: the bite was heard."), c.casts) << app->Describe();
+    }
+    app->Click(listen);
+    EXPECT_TRUE(WaitFor([&] { return !Checked(listen); }));
+    ReplacePond(PondOptions{}, L"pond-stats.txt");
 }
 
 // "Whisper Sound" and "Logout in minutes" at one minute: a whisper forty seconds into the pond's

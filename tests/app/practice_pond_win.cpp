@@ -24,6 +24,10 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
         if (ms >= 0)
             arguments << option << ms;
     }
+    if (options.night)
+        arguments << L" --night";
+    if (!options.noise.empty())
+        arguments << L" --noise " << options.noise;
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
     // A new Wine process can take long to show its window on a loaded machine.

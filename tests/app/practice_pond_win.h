@@ -26,6 +26,9 @@ struct PondOptions {
     int whisperMs = -1;
     int disconnectMs = -1;
     int closeMs = -1;
+    // Bites show no spray; what else plays on the same output ("other", "music", "voice"; empty: nothing).
+    bool night = false;
+    std::wstring noise;
 };
 
 class Pond {

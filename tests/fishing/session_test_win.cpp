@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <string>
 #include <thread>
 
 #include "fishing/contract.h"
@@ -48,6 +50,53 @@ class PondHost : public fishing::SessionHost {
   private:
     int casts_;
 };
+
+// The same with "Listen for Splash".
+class ListeningPondHost : public PondHost {
+  public:
+    using PondHost::PondHost;
+    bool ListenForSplashChecked() override { return true; }
+};
+
+// A night pond (no spray at all) with `noise` on the bed's PulseAudio output: the session hears
+// its bites; the pond's counters after `casts` casts.
+std::map<std::string, int> FishAtNightByEar(const std::wstring& noise, int casts, std::string& log) {
+    const std::wstring stats = L"fishing_session_night_stats.txt";
+    DeleteFileW(stats.c_str());
+    ChildProcess pond(PondExe(), L"--pos 60,40 --night --bite 9000,10000 --stats " + stats + noise);
+    EXPECT_TRUE(pond.Started());
+    EXPECT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
+        << "pond.exe never showed its window";
+    ListeningPondHost host(casts);
+    std::thread worker([&] { fishing::RunSession(host); });
+    worker.join();
+    log = host.log;
+    WaitFor([&] { return ReadPondStats(stats)["casts"] == casts; }, std::chrono::seconds(10));
+    WaitFor([&] { return ReadPondStats(stats)["caught"] + ReadPondStats(stats)["escaped"] >= casts; },
+            std::chrono::seconds(15));
+    auto counters = ReadPondStats(stats);
+    DeleteFileW(stats.c_str());
+    return counters;
+}
+
+TEST(SessionUnderWine, HearsNightBitesThroughTheBedsSound) {
+    std::string log;
+    auto counters = FishAtNightByEar(L"", 5, log);
+    EXPECT_EQ(counters["caught"], 5) << log;
+    EXPECT_EQ(counters["early"], 0) << log;
+    EXPECT_NE(log.find("Listening for the splash: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Clicked: the bite was heard.\n"), std::string::npos) << log;
+    std::printf("%s", log.c_str());
+}
+
+TEST(SessionUnderWine, OtherSplashesAndMusicAreNeverTakenForABite) {
+    for (const wchar_t* noise : {L" --noise other", L" --noise music"}) {
+        std::string log;
+        auto counters = FishAtNightByEar(noise, 3, log);
+        EXPECT_EQ(counters["early"], 0) << log;
+        EXPECT_EQ(counters["caught"], 3) << log;
+    }
+}
 
 TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
     const std::wstring stats = L"fishing_session_pond_stats.txt";

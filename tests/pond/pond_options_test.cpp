@@ -25,6 +25,11 @@ TEST(PondCommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.options.biteRange, (BiteRange{.minMs = 100, .maxMs = 100}));
     EXPECT_EQ(c.options.landMs, 0);
 
+    // The one option without a value, wherever it stands.
+    ASSERT_TRUE(ParseCommandLine({L"--night", L"--noise", L"music"}, c, error)) << error;
+    EXPECT_TRUE(c.options.night);
+    EXPECT_EQ(c.options.noise, Noise::Music);
+
     // The game's rule can be asked for by name, also after a range.
     ASSERT_TRUE(ParseCommandLine({L"--bite", L"game"}, c, error)) << error;
     EXPECT_FALSE(c.options.biteRange);
@@ -73,6 +78,8 @@ TEST(PondCommandLine, RejectsBadOptionsWithAReason) {
         {{L"--bite", L"Game"}, "expected game, or MIN_MS,MAX_MS"},
         {{L"--land", L"99999999999"}, "expected milliseconds"},
         {{L"--stats", L""}, "expected a file path"},
+        {{L"--noise", L"rain"}, "expected none, other, music or voice"},
+        {{L"--noise"}, "--noise needs a value"},
     };
     for (const auto& c : cases) {
         CommandLine out;

@@ -561,3 +561,31 @@ TEST(PondChat, ADisconnectShowsTheLoginScreenAndTheWindowClosesOnTime) {
 
 }  // namespace
 }  // namespace pond
+
+namespace pond {
+namespace {
+
+// At night a bite shows no pixel that either threshold takes, and is told only by its sound: the
+// model cues a plop when the bobber lands and a splash when the fish bites, each at its time.
+TEST(PondNight, ABiteShowsNothingAndSoundsItsCues) {
+    Options options;
+    options.night = true;
+    options.biteRange = BiteRange{.minMs = 2000, .maxMs = 2000};
+    Pond pond(options);
+    pond.KeyDown(kCastKey, 1000);
+    pond.Advance(3400);
+    ASSERT_EQ(pond.bobberState(), Pond::BobberState::Splashing);
+    BufferCanvas frame(kDefaultWidth, kDefaultHeight);
+    pond.Paint(frame);
+    const Rect hot = *pond.HotArea();
+    for (int y = hot.top - 50; y < hot.bottom + 50; ++y) {
+        for (int x = hot.left - 50; x < hot.right + 50; ++x) {
+            ASSERT_FALSE(ReachesDarkThreshold(frame.At(x, y))) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(pond.TakeSoundCues(), (std::vector<SoundCue>{{SoundKind::Plop, 1300}, {SoundKind::Splash, 3300}}));
+    EXPECT_TRUE(pond.TakeSoundCues().empty());
+}
+
+}  // namespace
+}  // namespace pond

@@ -35,6 +35,11 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     releaseBatches_ = 0;
     keptAwake_ = false;
     soundsPlayed_ = 0;
+    soundMakers_.clear();
+    soundSystem_ = platform::SoundSource::GameProcess;
+    soundRate_ = 48000;
+    soundChannels_ = 2;
+    soundDeviceGone_ = false;
     keyboardLayout_ = Layout::Us;
     events_.clear();
     clipboard_.reset();

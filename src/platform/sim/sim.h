@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sound.h"
 
 namespace sim {
 
@@ -99,6 +100,15 @@ public:
     // promises nothing.
     virtual std::int64_t NextLookChange(const WindowState& state) { return state.now; }
     static constexpr std::int64_t kLookNeverChanges = INT64_MAX;
+};
+
+// Something that plays on the simulated desktop's default output (a window's program, or another
+// program). Calls come in order of time: `firstFrame` counts frames at `rate` from the clock's 0,
+// and a call may skip frames it was not asked for (nobody listened then).
+class SoundMaker {
+public:
+    virtual ~SoundMaker() = default;
+    virtual void MixSound(float* out, int frames, int rate, int channels, std::int64_t firstFrame) = 0;
 };
 
 struct InjectedEvent {
@@ -205,6 +215,23 @@ public:
     int ReusedFrameCount() const;
     std::vector<std::string> Commands() const;
     void SetDownloadHandler(std::function<bool(const std::wstring& url, const std::wstring& path)> handler);
+
+    // --- sound
+    // `owner` is the window whose program plays it (kNoWindow: another program's).
+    void AddSoundMaker(WindowHandle owner, std::shared_ptr<SoundMaker> maker);
+    // The best source the system offers a listener (the game's own sound by default), and the
+    // output's format (48000 Hz, 2 channels by default).
+    void SetSoundSystem(platform::SoundSource best);
+    platform::SoundSource SoundSystem() const;
+    void SetSoundFormat(int rate, int channels);
+    // While gone (headphones unplugged), a listener hears nothing and is told once.
+    void SetSoundDeviceGone(bool gone);
+    bool SoundDeviceGone() const;
+    // What `source` carries of frames [firstFrame, firstFrame + frames), mixed into `out`
+    // (interleaved at the output's format); every maker moves on, heard or not.
+    void MixSound(platform::SoundSource source, WindowHandle game, std::int64_t firstFrame, int frames, float* out);
+    int SoundRate() const;
+    int SoundChannels() const;
 
     // --- screen
     int ScreenWidth() const;
@@ -332,6 +359,16 @@ private:
     int releaseBatches_ = 0;
     bool keptAwake_ = false;
     int soundsPlayed_ = 0;
+    struct PlacedMaker {
+        WindowHandle owner;
+        std::shared_ptr<SoundMaker> maker;
+    };
+    std::vector<PlacedMaker> soundMakers_;
+    std::vector<float> soundScratch_;
+    platform::SoundSource soundSystem_ = platform::SoundSource::GameProcess;
+    int soundRate_ = 48000;
+    int soundChannels_ = 2;
+    bool soundDeviceGone_ = false;
     Layout keyboardLayout_ = Layout::Us;
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;

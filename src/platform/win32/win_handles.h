@@ -102,6 +102,39 @@ public:
     explicit KernelHandle(HANDLE h) : OwnedHandle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
 };
 
+// A COM object's reference, released on destruction. `Put` hands the slot to a call that fills it.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() { reset(); }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ComRef(ComRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    ComRef& operator=(ComRef&& other) noexcept {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    T** Put() {
+        reset();
+        return &object_;
+    }
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    void reset() {
+        if (object_) object_->Release();
+        object_ = nullptr;
+    }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_ = nullptr;
+};
+
 // The clipboard, open for the lifetime of this object (when opening succeeded).
 class ClipboardSession {
 public:

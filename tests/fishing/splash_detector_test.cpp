@@ -1,0 +1,226 @@
+// The splash detector and the judge of whose splash it is, on synthesized sound: our splash at the
+// game's levels, the landing plop, clicks, music, speech, another player's quieter splash.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "fishing/hearing.h"
+#include "fishing/splash_detector.h"
+#include "pond/pond_sound.h"
+
+namespace fishing_test {
+namespace {
+
+using fishing::HeardSound;
+using pond::Noise;
+using pond::PlacedSound;
+using pond::SoundKind;
+
+std::vector<HeardSound> Hear(const std::vector<float>& samples, int rate, int channels, int blockFrames) {
+    fishing::SplashDetector detector;
+    std::vector<HeardSound> heard;
+    const int frames = static_cast<int>(samples.size()) / channels;
+    for (int i = 0; i < frames; i += blockFrames) {
+        detector.Feed(samples.data() + static_cast<std::size_t>(i) * channels, std::min(blockFrames, frames - i),
+                      channels, rate, static_cast<std::int64_t>(i) * 1000 / rate, heard);
+    }
+    return heard;
+}
+
+std::vector<HeardSound> Splashes(const std::vector<HeardSound>& heard) {
+    std::vector<HeardSound> out;
+    for (const HeardSound& h : heard) {
+        if (h.kind == HeardSound::Kind::Splash)
+            out.push_back(h);
+    }
+    return out;
+}
+
+struct SoundCase {
+    const char* name;
+    std::vector<PlacedSound> sounds;
+    Noise noise;
+    std::vector<std::int64_t> splashesAt;  // where splashes must be heard, and nowhere else
+};
+
+class SplashDetectorTest : public ::testing::TestWithParam<SoundCase> {};
+
+// Every case at the rates and channel counts devices use, in blocks of device packets' sizes.
+TEST_P(SplashDetectorTest, HearsSplashesAndNothingElse) {
+    const SoundCase& c = GetParam();
+    struct Format {
+        int rate, channels, block;
+    };
+    for (const Format f : {Format{48000, 2, 480}, Format{44100, 1, 1024}, Format{16000, 2, 37}}) {
+        SCOPED_TRACE(std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " channels");
+        const auto samples = pond::RenderSounds(f.rate, f.channels, 20000, c.sounds, pond::kLappingDb, c.noise);
+        const auto splashes = Splashes(Hear(samples, f.rate, f.channels, f.block));
+        ASSERT_EQ(splashes.size(), c.splashesAt.size());
+        for (std::size_t i = 0; i < splashes.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(c.splashesAt[i]), 50);
+            for (const PlacedSound& placed : c.sounds) {
+                if (placed.atMs == c.splashesAt[i]) {
+                    EXPECT_NEAR(splashes[i].levelDb, placed.levelDb, 1.5);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds,
+    SplashDetectorTest,
+    ::testing::Values(
+        // The game's range of volumes, quietest to loudest, and a splash right at the start.
+        SoundCase{"levels",
+                  {{SoundKind::Splash, 2000, -27}, {SoundKind::Splash, 8000, -18}, {SoundKind::Splash, 14000, -11}},
+                  Noise::None,
+                  {2000, 8000, 14000}},
+        SoundCase{"plops and clicks",
+                  {{SoundKind::Plop, 1500, -15},
+                   {SoundKind::Click, 4000, -10},
+                   {SoundKind::Click, 4060, -10},
+                   {SoundKind::Click, 4120, -10},
+                   {SoundKind::Click, 9000, -25},
+                   {SoundKind::Plop, 12000, -24}},
+                  Noise::None,
+                  {}},
+        SoundCase{"music", {}, Noise::Music, {}},
+        SoundCase{"speech", {}, Noise::Voice, {}},
+        SoundCase{"splashes over music",
+                  {{SoundKind::Splash, 5000, -18}, {SoundKind::Splash, 13000, -22}},
+                  Noise::Music,
+                  {5000, 13000}},
+        SoundCase{"splashes over speech",
+                  {{SoundKind::Splash, 5000, -18}, {SoundKind::Splash, 13000, -20}},
+                  Noise::Voice,
+                  {5000, 13000}},
+        // A click and a plop just before the splash hide nothing.
+        SoundCase{"splash after a plop and a click",
+                  {{SoundKind::Plop, 3000, -21}, {SoundKind::Click, 3500, -12}, {SoundKind::Splash, 3600, -18}},
+                  Noise::None,
+                  {3600}}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST(SplashDetector, TellsThePlopAndItsLoudness) {
+    const auto samples = pond::RenderSounds(48000, 2, 3000, {{SoundKind::Plop, 1000, -21}});
+    const auto heard = Hear(samples, 48000, 2, 480);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, HeardSound::Kind::Plop);
+    EXPECT_NEAR(static_cast<double>(heard[0].onsetMs), 1000, 20);
+    EXPECT_NEAR(heard[0].levelDb, -21, 2);
+}
+
+// Another player's splash is the same sound: the detector hears it, quieter; the judge below
+// tells whose it is.
+TEST(SplashDetector, HearsAnotherPlayersSplashAsQuieter) {
+    const auto samples = pond::RenderSounds(48000, 2, 20000, {}, pond::kLappingDb, Noise::Other);
+    const auto splashes = Splashes(Hear(samples, 48000, 2, 480));
+    ASSERT_GE(splashes.size(), 3u);
+    for (const HeardSound& h : splashes)
+        EXPECT_NEAR(h.levelDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
+}
+
+// --- the judge
+
+// A listener that plays a prepared sound as the clock goes.
+class ScriptedListener : public platform::SoundListener {
+  public:
+    ScriptedListener(std::vector<float> samples, int rate) : samples_(std::move(samples)), rate_(rate) {}
+    platform::SoundSource Source() const override { return platform::SoundSource::DefaultOutput; }
+    std::string DeviceName() const override { return "Speakers"; }
+    void Drain(const std::function<void(const platform::SoundBlock&)>& take) override {
+        const std::int64_t until =
+            std::min<std::int64_t>(*now * rate_ / 1000, static_cast<std::int64_t>(samples_.size()));
+        while (next_ + rate_ / 100 <= until) {
+            take({next_ * 1000 / rate_, rate_, 1, rate_ / 100, samples_.data() + next_});
+            next_ += rate_ / 100;
+        }
+    }
+    std::optional<bool> TakeDeviceChange() override { return std::nullopt; }
+    std::int64_t* now = nullptr;
+
+  private:
+    std::vector<float> samples_;
+    int rate_;
+    std::int64_t next_ = 0;
+};
+
+struct Cast {
+    std::int64_t atMs;
+    std::int64_t watchFromMs;                 // the watch's first look
+    std::optional<std::int64_t> biteHeardAt;  // none: nothing may be taken until the next cast
+};
+
+// Plays `sounds`, casts at the times given and looks as a watch does (every 50 ms from its
+// first look); each cast must hear its bite at its time, or nothing.
+void ExpectBites(const std::vector<PlacedSound>& sounds,
+                 Noise noise,
+                 const std::vector<Cast>& casts,
+                 std::int64_t seenAt = -1) {
+    constexpr int kRate = 16000;
+    std::int64_t now = 0;
+    auto listener =
+        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, pond::kLappingDb, noise), kRate);
+    listener->now = &now;
+    fishing::Hearing hearing(std::move(listener));
+    for (std::size_t i = 0; i < casts.size(); ++i) {
+        SCOPED_TRACE("cast at " + std::to_string(casts[i].atMs));
+        now = casts[i].atMs;
+        hearing.Cast(now);
+        const std::int64_t end = i + 1 < casts.size() ? casts[i + 1].atMs : 40000;
+        std::optional<std::int64_t> bite;
+        for (now = casts[i].watchFromMs; now < end && !bite; now += 50)
+            bite = hearing.Listen();
+        ASSERT_EQ(bite.has_value(), casts[i].biteHeardAt.has_value());
+        if (bite) {
+            EXPECT_NEAR(static_cast<double>(*bite), static_cast<double>(*casts[i].biteHeardAt), 50);
+        }
+        if (seenAt >= 0 && i == 0) {
+            EXPECT_TRUE(hearing.ConfirmSeen(seenAt));
+        }
+    }
+}
+
+TEST(Hearing, TakesOurSplashAfterOurPlop) {
+    // Cast, plop at landing, bite: heard even though the watch began late (during the sweep).
+    ExpectBites({{SoundKind::Plop, 1300, -21}, {SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 6000, 4000}});
+}
+
+TEST(Hearing, NeverTakesThePlopNorWhatCameBeforeTheCast) {
+    ExpectBites({{SoundKind::Splash, 500, -18}, {SoundKind::Plop, 1300, -21}}, Noise::None,
+                {{1000, 1100, std::nullopt}});
+}
+
+TEST(Hearing, LeavesAnotherPlayersSplashAlone) {
+    // Our plop says how loud our splash is; the other player's splashes, 10 dB quieter, come before
+    // and after our bite, at every cast.
+    const double other = pond::kSplashDb - pond::kOtherSplashBelowDb;
+    ExpectBites({{SoundKind::Plop, 1300, -21},
+                 {SoundKind::Splash, 2500, other},
+                 {SoundKind::Splash, 6000, -18},
+                 {SoundKind::Plop, 11300, -21},
+                 {SoundKind::Splash, 13000, other},
+                 {SoundKind::Splash, 19000, other},
+                 {SoundKind::Splash, 21000, -18}},
+                Noise::None, {{1000, 1100, 6000}, {11000, 11100, 21000}});
+}
+
+TEST(Hearing, LearnsOurSplashFromOnesThePixelsSaw) {
+    // The first bite is seen and heard; later a quieter splash with no plop to compare is still
+    // another player's, and our next one is taken.
+    ExpectBites({{SoundKind::Splash, 3000, -14}, {SoundKind::Splash, 13000, -24}, {SoundKind::Splash, 16000, -14}},
+                Noise::None, {{1000, 1100, 3000}, {11000, 11100, 16000}}, 3050);
+}
+
+TEST(Hearing, WithoutAnythingToCompareTakesALoudEnoughSplash) {
+    ExpectBites({{SoundKind::Splash, 4000, -40}, {SoundKind::Splash, 8000, -27}}, Noise::None, {{1000, 1100, 8000}});
+}
+
+}  // namespace
+}  // namespace fishing_test
