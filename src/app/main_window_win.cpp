@@ -256,8 +256,8 @@ HWND MainWindow::CreateControl(const ControlEntry& entry) {
 }
 
 void MainWindow::AddToolTips() {
-    for (std::size_t i = 0; i < std::size(kToolTips); ++i) {
-        const ToolTipEntry& entry = kToolTips[i];
+    toolTips_.clear();
+    for (const ToolTipEntry& entry : kToolTips) {
         const HWND control = At(entry.control);
         HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
@@ -270,7 +270,7 @@ void MainWindow::AddToolTips() {
         tool.lpszText = const_cast<wchar_t*>(entry.text);
         SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         SendMessageW(tip, TTM_SETTITLEW, TTI_NONE, reinterpret_cast<LPARAM>(entry.title));
-        toolTips_[i] = tip;
+        toolTips_.push_back(tip);
     }
 }
 

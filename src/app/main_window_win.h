@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_overlay_win.h"
 #include "app/menu_strip_win.h"
@@ -184,7 +185,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     bool IsChecked(Control box) const;
 
     std::array<HWND, static_cast<std::size_t>(Control::Count)> controls_{};
-    std::array<HWND, 6> toolTips_{};  // one for each entry of the tooltip table
+    std::vector<HWND> toolTips_;  // one for each entry of the tooltip table
     MenuStrip menuStrip_;
     win::Icon eyedropper_;
     ui::WindowFont font_;
