@@ -13,6 +13,7 @@
 
 #include "fishing/contract.h"
 #include "fishing/session.h"
+#include "platform/rand_state.h"
 #include "support/pond_win.h"
 #include "support/process_win.h"
 #include "support/wait_win.h"
@@ -99,6 +100,8 @@ TEST(SessionUnderWine, OtherSplashesAndMusicAreNeverTakenForABite) {
 }
 
 TEST(SessionUnderWine, CatchesAndLootsFishAtThePond) {
+    // The jump cycle below is the generator's first draw: cases before this one drew from it too.
+    platform::ResetRandForTesting();
     const std::wstring stats = L"fishing_session_pond_stats.txt";
     DeleteFileW(stats.c_str());
     // A test costs about 30 ms under Wine, so a sweep takes 5 to 9 s (longer on a busy machine):
