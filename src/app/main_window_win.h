@@ -6,6 +6,7 @@
 //   main_window_controls_win.cpp the table of controls and their design places
 //   main_window_session_win.cpp  Start, Stop, Restart, the File menu, hotkeys, the option boxes
 //   main_window_capture_win.cpp  the colour picker, the screenshot command, the scan-area overlay
+// and the log, with its whole-log window, is SessionLog (session_log_win.h).
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "app/menu_strip_win.h"
+#include "app/session_log_win.h"
 #include "capture/frame_pick.h"
 #include "capture/scan_area_frame_win.h"
 #include "fishing/session.h"
@@ -97,6 +99,9 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void Show(int showCommand);
     // The window of one control (tests look at them).
     HWND ControlWindow(Control control) const { return At(control); }
+    // File ▸ Show Whole Log… (tests choose it by its number), and its window while it is open.
+    static constexpr WORD kWholeLogCommand = 1013;
+    HWND WholeLog() const { return log_.WholeWindow(); }
 
     // fishing::SessionHost, called on the session's worker thread.
     std::wstring BobberXText() override;
@@ -194,6 +199,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::atomic<fishing::SplashMode> splashMode_{fishing::SplashMode::Dark};
 
     std::unique_ptr<capture::ScanAreaFrame> scanAreaFrame_;
+    SessionLog log_;
 
     // Declared last, so destroyed first: each asks its work to stop and waits for it while the
     // window and everything the work uses still exist.
