@@ -12,6 +12,7 @@
 #include <optional>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "app/calibration_win.h"
@@ -524,17 +525,17 @@ bool IsDarkOrangeInk(std::uint32_t pixel) {
 TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
     ASSERT_TRUE(calibration.ok);
     const HWND stop = app->ByText(L"STOP - F3");
+    const std::size_t from = app->LogLines().size();
     const auto scans = [&] {
         const auto lines = app->LogLines();
-        return std::count_if(lines.begin(), lines.end(),
+        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
                              [](const std::wstring& line) { return line.ends_with(L": Scanning for Fish"); });
     };
-    const auto scansBefore = scans();
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
     // F3 while a cycle is under way: the session then finishes that cycle and shows the stopping
     // text meanwhile. (Before its first cycle it would end at once, from "Stopping ..." straight
     // to "Not Running".)
-    ASSERT_TRUE(WaitFor([&] { return scans() > scansBefore; })) << app->Describe();
+    ASSERT_TRUE(WaitFor([&] { return scans() > 0; })) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     const HWND label = app->StatusLabel();
     const std::wstring text = kStopping;
@@ -638,11 +639,12 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_EQ(ReadClipboardText(), std::optional<std::wstring>(copied)) << "the session replaced the player's clipboard";
 }
 
-// Lines of the log that begin with `prefix`.
-int LinesStartingWith(const Quorvel& app, const std::wstring& prefix) {
+// Lines of the log from line `from` on that begin with `prefix`.
+int LinesStartingWith(const Quorvel& app, const std::wstring& prefix, std::size_t from = 0) {
+    const auto lines = app.LogLines();
     int count = 0;
-    for (const std::wstring& line : app.LogLines())
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        count += lines[i].rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
 }
 
@@ -715,15 +717,14 @@ TEST_F(QuorvelEndToEnd, ScreenshotReportsAHeldFrameFileAndKeepsFramesOutOfClipbo
         const win::KernelHandle held(CreateFileW(frameFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held);
-        const int failures = LinesStartingWith(*app, failure);
-        const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
-        ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, failure) > failures; }))
+        const std::size_t from = app->LogLines().size();
+        ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, failure, from) > 0; }))
             << app->Describe();
-        EXPECT_EQ(LinesStartingWith(*app, L"Screenshot Taken!"), taken) << "a failure reported as success";
+        EXPECT_EQ(LinesStartingWith(*app, L"Screenshot Taken!", from), 0) << "a failure reported as success";
     }
 
-    const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
-    ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!") > taken; }));
+    const std::size_t from = app->LogLines().size();
+    ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!", from) > 0; }));
     std::optional<Pixels> pasted;
     std::optional<Pixels> file;
     // The log line may come before the clipboard holds the frame: wait until the clipboard and the
@@ -868,12 +869,12 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
 TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
     ASSERT_TRUE(calibration.ok);
     ASSERT_TRUE(pond && pond->Ready());
-    const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!"); };
-    const int before = screenshots();
+    const std::size_t from = app->LogLines().size();
+    const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!", from); };
     // The game in front already: the screenshot's bringing it forward changes no focus.
     ASSERT_TRUE(BringToFront(pond->Window()));
     HoldKeyFor(VK_F5, 1500ms);
-    ASSERT_TRUE(WaitFor([&] { return screenshots() > before; })) << app->Describe();
+    ASSERT_TRUE(WaitFor([&] { return screenshots() > 0; })) << app->Describe();
     KeyDown(VK_CONTROL);
     HoldKeyFor(VK_F5, 60ms);
     KeyUp(VK_CONTROL);
@@ -890,12 +891,35 @@ TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
     // A plain press after them shows that the poller has looked past them.
     ASSERT_TRUE(BringToFront(app->Window()));
     HoldKeyFor(VK_F5, 60ms);
-    ASSERT_TRUE(WaitFor([&] { return screenshots() >= before + 2; })) << app->Describe();
-    EXPECT_EQ(screenshots(), before + 2) << "F5 held, Ctrl+F5 and F5 must take two screenshots";
+    ASSERT_TRUE(WaitFor([&] { return screenshots() >= 2; })) << app->Describe();
+    EXPECT_EQ(screenshots(), 2) << "F5 held, Ctrl+F5 and F5 must take two screenshots";
     EXPECT_FALSE(app->Proc().WaitForExit(0ms)) << "Alt+F4 on another window restarted Quorvel";
     EXPECT_TRUE(IsWindow(app->Window()));
     EXPECT_EQ(WindowText(app->ByPlace(71, 315)), x);
     EXPECT_EQ(WindowText(app->ByPlace(133, 315)), y);
+}
+
+// File ▸ Show Whole Log… opens a window with every line of the log since Quorvel started, as many
+// as the log counts (its note included, once the log is long), ending with the lines it shows.
+TEST_F(QuorvelEndToEnd, ShowWholeLogOpensAWindowWithEveryLine) {
+    const auto logLines = app->LogLines();
+    ASSERT_FALSE(logLines.empty());
+    ASSERT_TRUE(app->ChooseFileMenuItem(L"Show Whole Log\u2026"));
+    HWND whole = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (whole = FindTopLevelOf(app->Proc().Id(), L"Quorvel Log")) != nullptr; }))
+        << app->Describe();
+    std::vector<std::wstring> lines;
+    std::wstringstream text(WindowText(FindWindowExW(whole, nullptr, L"Edit", nullptr)));
+    for (std::wstring line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), logLines.size());
+    const auto earlier = std::count(logLines.begin(), logLines.end(), std::wstring(Quorvel::kEarlierLogLine));
+    EXPECT_TRUE(std::equal(logLines.begin() + earlier, logLines.end(), lines.begin() + earlier));
+    PostMessageW(whole, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(whole); }));
 }
 
 // Every press of 60 ms acts: twenty sessions, each started by F2 and stopped by F3. The game here
