@@ -46,8 +46,9 @@ class WholeLogWindow final : public ui::Window {
 
 class SessionLog {
   public:
-    // Lines the control keeps (about 100 casts), below the line about the earlier ones.
-    static constexpr std::size_t kShownLines = 200;
+    // Lines the control keeps, below the line about the earlier ones: about 50 casts, a quarter of
+    // an hour of fishing, eight times what it shows at once; under Wine about 1.3 MB.
+    static constexpr std::size_t kShownLines = 100;
 
     // The rich-text control that shows the log.
     void Attach(HWND control) { control_ = control; }
