@@ -185,12 +185,14 @@ void MainWindow::CreateControls() {
     for (const ControlEntry& entry : ControlTable())
         controls_[static_cast<std::size_t>(entry.control)] = CreateControl(entry);
 
-    // The log is never trimmed: days of cycles must still append.
+    // The control holds only the newest lines (SessionLog), but one line may be long: no limit.
     SendMessageW(At(Control::Log), EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(At(Control::Log), EM_SETEVENTMASK, 0, ENM_CHANGE);
+    log_.Attach(At(Control::Log));
 
     win::Menu fileMenu(CreatePopupMenu());
     AppendMenuW(fileMenu.get(), MF_STRING, kPickPixelCommand, L"Pick Bobber Pixel\u2026");
+    AppendMenuW(fileMenu.get(), MF_STRING, kWholeLogCommand, L"Show Whole Log\u2026");
     AppendMenuW(fileMenu.get(), MF_STRING, kUpdateCommand, L"Update");
     AppendMenuW(fileMenu.get(), MF_STRING, kExitCommand, L"Exit");
     fileMenu_ = fileMenu.get();  // the strip owns it from here
@@ -348,11 +350,13 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(WORD id, WORD notification) {
-    if (id == kPickPixelCommand || id == kUpdateCommand || id == kExitCommand) {  // the File menu
-        if (notification != 0)
+    if (id == kPickPixelCommand || id == kWholeLogCommand || id == kUpdateCommand || id == kExitCommand) {
+        if (notification != 0)  // the File menu's commands come with none
             return;
         if (id == kPickPixelCommand)
             OpenPickPixelWindow();
+        else if (id == kWholeLogCommand)
+            log_.ShowWhole(Handle());
         else
             id == kUpdateCommand ? OpenUpdateWindow() : ExitProgram();
         return;
@@ -439,9 +443,7 @@ bool MainWindow::IsChecked(Control box) const {
 }
 
 void MainWindow::AppendLogText(const std::wstring& text) {
-    CHARRANGE end{-1, -1};
-    SendMessageW(At(Control::Log), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-    SendMessageW(At(Control::Log), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    log_.Append(text);
 }
 
 void MainWindow::SetResult(const wchar_t* text, COLORREF colour) {

@@ -8,6 +8,7 @@
 //                                the session's host and the game overlay it feeds
 //   game_overlay_win.cpp         the game overlay itself
 //   main_window_capture_win.cpp  the colour picker, the screenshot command, the scan-area overlay
+// and the log, with its whole-log window, is SessionLog (session_log_win.h).
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,7 @@
 
 #include "app/game_overlay_win.h"
 #include "app/menu_strip_win.h"
+#include "app/session_log_win.h"
 #include "capture/frame_pick.h"
 #include "capture/scan_area_frame_win.h"
 #include "fishing/session.h"
@@ -102,6 +104,9 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void Show(int showCommand);
     // The window of one control (tests look at them).
     HWND ControlWindow(Control control) const { return At(control); }
+    // File ▸ Show Whole Log… (tests choose it by its number), and its window while it is open.
+    static constexpr WORD kWholeLogCommand = 1013;
+    HWND WholeLog() const { return log_.WholeWindow(); }
 
     // fishing::SessionHost, called on the session's worker thread.
     std::wstring BobberXText() override;
@@ -209,6 +214,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     platform::Point sessionIndicator_;
     fishing::SessionView lastView_;
     std::unique_ptr<GameOverlay> gameOverlay_;
+    SessionLog log_;
 
     // Declared last, so destroyed first: each asks its work to stop and waits for it while the
     // window and everything the work uses still exist.

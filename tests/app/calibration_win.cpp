@@ -18,9 +18,12 @@ using namespace test_support;
 
 namespace {
 
-int CountLines(const Quorvel& app, const std::wstring& line) {
+// Lines of the log from line `from` on that are `line`.
+int CountLines(const Quorvel& app, const std::wstring& line, std::size_t from) {
     const auto lines = app.LogLines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    return from < lines.size() ? static_cast<int>(std::count(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                                              lines.end(), line))
+                               : 0;
 }
 
 // Where the bobber landed, as a user spots it: the middle of what changed on the water since
@@ -102,8 +105,8 @@ std::string TakeFrameOfBobber(Quorvel& app, Pond& pond, const Note& note, Calibr
         }
 
         note("pointer on the bobber: F5");
-        const int shots = CountLines(app, L"Screenshot Taken!");
-        if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!") > shots; }))
+        const std::size_t from = app.LogLines().size();
+        if (!HoldKeyUntil(VK_F5, [&] { return CountLines(app, L"Screenshot Taken!", from) > 0; }))
             return "F5 took no screenshot";
         // The log line may come before the clipboard can be read: the screenshot empties it and
         // then offers the new frame.
@@ -128,10 +131,10 @@ std::string PickIndicatorColour(Quorvel& app, Pond& pond, const Pixels& frame, P
     FrameViewer viewer(frame, {game.left, game.top});
     const HWND inkButton = app.ByPlace(57, 265);
     const HWND swatch = app.ByPlace(85, 265);
-    const int prompts = CountLines(app, L"Press the 'Enter' Key to Select the Color");
+    const std::size_t from = app.LogLines().size();
     app.Click(inkButton);
     if (!WaitFor([&] {
-            return CountLines(app, L"Press the 'Enter' Key to Select the Color") > prompts &&
+            return CountLines(app, L"Press the 'Enter' Key to Select the Color", from) > 0 &&
                    !IsWindowEnabled(inkButton);
         })) {
         return "the ink button started no picker";

@@ -13,6 +13,7 @@
 #include <optional>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "app/calibration_win.h"
@@ -106,18 +107,20 @@ class QuorvelEndToEnd : public ::testing::Test {
     }
 
     // The fishing cycles' "Scanning for Fish" lines in the log so far, of every session.
-    static int ScanningLines() {
+    // "Scanning for Fish" lines after the log's first `from` lines (the log's lines keep their
+    // numbers once the control shows only its newest).
+    static int ScanningLinesAfter(std::size_t from) {
         const auto lines = app->LogLines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) {
-            return line.ends_with(L": Scanning for Fish");
-        }));
+        return static_cast<int>(std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                                              lines.end(),
+                                              [](const std::wstring& line) { return line.ends_with(L": Scanning for Fish"); }));
     }
 
-    // Waits until a fishing cycle begun after `scanningBefore` lines is under way: a stop then has
-    // that cycle's search and watch to finish, seconds in which "Stopping ..." shows. A stop in the
-    // pause after a catch, or before the first cycle, ends the session at once instead.
-    static bool WaitForACycleUnderWay(int scanningBefore) {
-        return WaitFor([&] { return ScanningLines() > scanningBefore; }, 120s);
+    // Waits until a fishing cycle begun after the log's first `from` lines is under way: a stop
+    // then has that cycle's search and watch to finish, seconds in which "Stopping ..." shows. A
+    // stop in the pause after a catch, or before the first cycle, ends the session at once instead.
+    static bool WaitForACycleUnderWay(std::size_t from) {
+        return WaitFor([&] { return ScanningLinesAfter(from) > 0; }, 120s);
     }
 
     // F3 during a session, and its end, where the case does not look at the stopping state: a press
@@ -555,9 +558,9 @@ bool IsDarkOrangeInk(std::uint32_t pixel) {
 TEST_F(QuorvelEndToEnd, StoppingShowsTheWholeStatusText) {
     ASSERT_TRUE(calibration.ok);
     const HWND stop = app->ByText(L"STOP - F3");
-    const int scansBefore = ScanningLines();
+    const std::size_t scansFrom = app->LogLines().size();
     ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; })) << app->Describe();
-    ASSERT_TRUE(WaitForACycleUnderWay(scansBefore)) << app->Describe();
+    ASSERT_TRUE(WaitForACycleUnderWay(scansFrom)) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     const HWND label = app->StatusLabel();
     const std::wstring text = kStopping;
@@ -616,7 +619,7 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
 
     // The stopping state is looked at below: F3 while a cycle is under way, not in the pause after
     // the last catch.
-    ASSERT_TRUE(WaitForACycleUnderWay(ScanningLines())) << app->Describe();
+    ASSERT_TRUE(WaitForACycleUnderWay(app->LogLines().size())) << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; })) << app->Describe();
     EXPECT_TRUE(WaitFor([&] { return LabelShows(app->StatusLabel(), kDarkOrange); })) << "stopping in dark orange";
     EXPECT_FALSE(IsWindowEnabled(start));
@@ -664,11 +667,12 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     EXPECT_EQ(ReadClipboardText(), std::optional<std::wstring>(copied)) << "the session replaced the player's clipboard";
 }
 
-// Lines of the log that begin with `prefix`.
-int LinesStartingWith(const Quorvel& app, const std::wstring& prefix) {
+// Lines of the log from line `from` on that begin with `prefix`.
+int LinesStartingWith(const Quorvel& app, const std::wstring& prefix, std::size_t from = 0) {
+    const auto lines = app.LogLines();
     int count = 0;
-    for (const std::wstring& line : app.LogLines())
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        count += lines[i].rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
 }
 
@@ -741,15 +745,14 @@ TEST_F(QuorvelEndToEnd, ScreenshotReportsAHeldFrameFileAndKeepsFramesOutOfClipbo
         const win::KernelHandle held(CreateFileW(frameFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held);
-        const int failures = LinesStartingWith(*app, failure);
-        const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
-        ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, failure) > failures; }))
+        const std::size_t from = app->LogLines().size();
+        ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, failure, from) > 0; }))
             << app->Describe();
-        EXPECT_EQ(LinesStartingWith(*app, L"Screenshot Taken!"), taken) << "a failure reported as success";
+        EXPECT_EQ(LinesStartingWith(*app, L"Screenshot Taken!", from), 0) << "a failure reported as success";
     }
 
-    const int taken = LinesStartingWith(*app, L"Screenshot Taken!");
-    ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!") > taken; }));
+    const std::size_t from = app->LogLines().size();
+    ASSERT_TRUE(HoldKeyUntil(VK_F5, [&] { return LinesStartingWith(*app, L"Screenshot Taken!", from) > 0; }));
     std::optional<Pixels> pasted;
     std::optional<Pixels> file;
     // The log line may come before the clipboard holds the frame: wait until the clipboard and the
@@ -852,13 +855,13 @@ TEST_F(QuorvelEndToEnd, MinimisedGameIsRestoredAndFishes) {
     const auto startAndSeeItBack = [&] {
         seen = last = "";
         pressed = std::chrono::steady_clock::now();
-        const int scansBefore = ScanningLines();
+        const std::size_t scansFrom = app->LogLines().size();
         EXPECT_TRUE(HoldKeyUntil(VK_F2, [&] {
             look();
             return app->Status() == L"Running";
         }));
         const bool back = WaitFor(look);
-        const bool underWay = WaitForACycleUnderWay(scansBefore);
+        const bool underWay = WaitForACycleUnderWay(scansFrom);
         const bool stayed = look();
         EXPECT_TRUE(back && stayed) << "the game window, normal at " << normal.left << "," << normal.top
                                     << ", seen from F2 on:" << seen << "\n"
@@ -919,12 +922,12 @@ TEST_F(QuorvelEndToEnd, DarkModeCatchesInSunlightAndAtDuskWithoutAnEarlyClick) {
 TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
     ASSERT_TRUE(calibration.ok);
     ASSERT_TRUE(pond && pond->Ready());
-    const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!"); };
-    const int before = screenshots();
+    const std::size_t from = app->LogLines().size();
+    const auto screenshots = [&] { return LinesStartingWith(*app, L"Screenshot Taken!", from); };
     // The game in front already: the screenshot's bringing it forward changes no focus.
     ASSERT_TRUE(BringToFront(pond->Window()));
     HoldKeyFor(VK_F5, 1500ms);
-    ASSERT_TRUE(WaitFor([&] { return screenshots() > before; })) << app->Describe();
+    ASSERT_TRUE(WaitFor([&] { return screenshots() > 0; })) << app->Describe();
     KeyDown(VK_CONTROL);
     HoldKeyFor(VK_F5, 60ms);
     KeyUp(VK_CONTROL);
@@ -941,12 +944,35 @@ TEST_F(QuorvelEndToEnd, HotkeysActOncePerPressAndNeverWithAModifier) {
     // A plain press after them shows that the poller has looked past them.
     ASSERT_TRUE(BringToFront(app->Window()));
     HoldKeyFor(VK_F5, 60ms);
-    ASSERT_TRUE(WaitFor([&] { return screenshots() >= before + 2; })) << app->Describe();
-    EXPECT_EQ(screenshots(), before + 2) << "F5 held, Ctrl+F5 and F5 must take two screenshots";
+    ASSERT_TRUE(WaitFor([&] { return screenshots() >= 2; })) << app->Describe();
+    EXPECT_EQ(screenshots(), 2) << "F5 held, Ctrl+F5 and F5 must take two screenshots";
     EXPECT_FALSE(app->Proc().WaitForExit(0ms)) << "Alt+F4 on another window restarted Quorvel";
     EXPECT_TRUE(IsWindow(app->Window()));
     EXPECT_EQ(WindowText(app->ByPlace(71, 315)), x);
     EXPECT_EQ(WindowText(app->ByPlace(133, 315)), y);
+}
+
+// File ▸ Show Whole Log… opens a window with every line of the log since Quorvel started, as many
+// as the log counts (its note included, once the log is long), ending with the lines it shows.
+TEST_F(QuorvelEndToEnd, ShowWholeLogOpensAWindowWithEveryLine) {
+    const auto logLines = app->LogLines();
+    ASSERT_FALSE(logLines.empty());
+    ASSERT_TRUE(app->ChooseFileMenuItem(L"Show Whole Log\u2026"));
+    HWND whole = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (whole = FindTopLevelOf(app->Proc().Id(), L"Quorvel Log")) != nullptr; }))
+        << app->Describe();
+    std::vector<std::wstring> lines;
+    std::wstringstream text(WindowText(FindWindowExW(whole, nullptr, L"Edit", nullptr)));
+    for (std::wstring line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), logLines.size());
+    const auto earlier = std::count(logLines.begin(), logLines.end(), std::wstring(Quorvel::kEarlierLogLine));
+    EXPECT_TRUE(std::equal(logLines.begin() + earlier, logLines.end(), lines.begin() + earlier));
+    PostMessageW(whole, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(whole); }));
 }
 
 // Every press of 60 ms acts: twenty sessions, each started by F2 and stopped by F3. The game here

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <regex>
 #include <sstream>
 
 #include "app/quorvel_win.h"
@@ -110,6 +111,15 @@ std::vector<std::wstring> Quorvel::LogLines() const {
     while (std::getline(stream, line)) {
         if (!line.empty())
             lines.push_back(line);
+    }
+    // A long log keeps its newest lines below a note that counts the earlier ones: they stand here
+    // as placeholders, so that a line keeps its number however long the log grows.
+    static const std::wregex note(LR"(\[(\d+) earlier lines?: .*\])");
+    std::wsmatch earlier;
+    if (!lines.empty() && std::regex_match(lines.front(), earlier, note)) {
+        const std::size_t count = std::stoul(earlier[1]);
+        lines.erase(lines.begin());
+        lines.insert(lines.begin(), count, kEarlierLogLine);
     }
     return lines;
 }

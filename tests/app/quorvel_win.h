@@ -58,7 +58,10 @@ class Quorvel {
 
     HWND Log() const;
     std::wstring LogText() const;  // line breaks as "\n"
+    // Every line since Quorvel started, numbered from 0; the lines the log no longer shows (the
+    // earliest of a long log) are kEarlierLogLine.
     std::vector<std::wstring> LogLines() const;
+    static constexpr wchar_t kEarlierLogLine[] = L"(an earlier line)";
     std::wstring Status() const;  // the status label's text
     HWND StatusLabel() const;
 
