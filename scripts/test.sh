@@ -56,11 +56,11 @@ build() {
 # The Wine tests that drive a desktop run side by side on runners of their own (a display and a
 # Wine prefix each, see scripts/wine-bed.sh): one for every two cores, and two at the least (they
 # mostly wait on real time: on 2 cores two runners halve the Wine stage, which one runner made the
-# longest of the run), the others beside them. With three runners or more, the end-to-end cases
-# run as five programs side by side.
+# longest of the run), the others beside them. The end-to-end cases then run as five programs
+# side by side: one program of them alone takes longer than the rest of the Wine stage.
 runners=${QUORVEL_WINE_RUNNERS:-$((jobs / 2 > 2 ? jobs / 2 : 2))}
 e2e_parts=OFF
-[ "$runners" -ge 3 ] && e2e_parts=ON
+[ "$runners" -ge 2 ] && e2e_parts=ON
 windows_tests() {
     rm -rf "$root/build/windows/test-results"
     mkdir -p "$root/build/windows/test-results"
