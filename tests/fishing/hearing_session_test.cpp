@@ -109,6 +109,7 @@ TEST_F(HearingSessionTest, NightWithOtherSoundsNeverClicksEarly) {
                               "Listening for the splash: everything the default output (Speakers) plays; other "
                               "sounds there are told apart.\n"}}) {
         SCOPED_TRACE(pond::NoiseName(c.noise));
+        TearDown();  // each case on a fresh desktop and folder
         SetUp();
         desktop.SetSoundSystem(c.source);
         ListeningHost host;
@@ -116,7 +117,6 @@ TEST_F(HearingSessionTest, NightWithOtherSoundsNeverClicksEarly) {
         EXPECT_EQ(counters.early, 0) << pond::FormatCounters(counters);
         EXPECT_EQ(counters.caught, counters.bites) << pond::FormatCounters(counters);
         EXPECT_EQ(Lines(host, c.line), 1) << host.LogText();
-        TearDown();
     }
 }
 
