@@ -3,7 +3,9 @@
 // part of the behaviour, since the whole process shares one never-seeded generator.
 #include "input/input.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <atomic>
 #include <mutex>
@@ -125,6 +127,27 @@ constexpr int kMaxPointerSteps = 100000;
 // of reach. One such step proves nothing: a freshly placed pointer can read back at its old spot
 // for a moment (Wine does this under load), and the next step then simply goes again.
 constexpr int kMaxStillSteps = 64;
+
+// The latest placements of one move, to tell the system's late echo of one of them from where the
+// pointer stands. Under Wine the game's process feeds the X server's events for our placements
+// back as pointer motion, late when it is busy: a read can then show where this move placed the
+// pointer a number of steps ago. Taken at its word, such an echo sends the glide back over its
+// path, and an echo of the target ends it there, far from where the pointer really stands.
+class RecentPlacements {
+  public:
+    void Add(platform::Point p) {
+        placed_[next_++ % placed_.size()] = p;
+    }
+    bool Contains(platform::Point p) const {
+        const std::size_t count = next_ < placed_.size() ? next_ : placed_.size();
+        return std::find(placed_.begin(), placed_.begin() + static_cast<std::ptrdiff_t>(count), p) !=
+               placed_.begin() + static_cast<std::ptrdiff_t>(count);
+    }
+
+  private:
+    std::array<platform::Point, 128> placed_{};  // echoes seen under load lag by 20 steps at most
+    std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -348,14 +371,22 @@ void MoveMouse(std::int32_t windowX, std::int32_t windowY, ClickMode click, plat
     // Glide in small steps, re-reading the pointer after each so that the user's own motion and
     // the system's clamping count. Steps that keep leaving the pointer where it stood mean the
     // target lies where the pointer cannot go (off the screen, or outside a clip rectangle).
+    // A read that shows an earlier placement of this move, neither the latest one nor where the
+    // pointer stood at the read before (a clamped or held pointer reads the same twice), is an
+    // echo: the pointer stands where it was placed last.
     platform::Point p = platform::GetPointerPosition();
+    RecentPlacements recent;
     int stillSteps = 0;
     for (int steps = 0; (p.x != targetX || p.y != targetY) && steps < kMaxPointerSteps; ++steps) {
         const int stepX = StepToward(p.x, targetX);
         const int stepY = StepToward(p.y, targetY);
-        if (!MovePointerForGame(p.x + stepX, p.y + stepY, hwnd))
+        const platform::Point placed{p.x + stepX, p.y + stepY};
+        if (!MovePointerForGame(placed.x, placed.y, hwnd))
             break;
-        const platform::Point now = platform::GetPointerPosition();
+        platform::Point now = platform::GetPointerPosition();
+        if (now != placed && now != p && recent.Contains(now))
+            now = placed;
+        recent.Add(placed);
         stillSteps = now == p ? stillSteps + 1 : 0;
         if (stillSteps == kMaxStillSteps)
             break;

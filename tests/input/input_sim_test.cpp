@@ -427,6 +427,47 @@ TEST_F(InputTest, MoveMouseOutlastsAPointerThatLagsBehind) {
     EXPECT_EQ(desktop.Pointer(), target);
 }
 
+// Wine under load: the game's process feeds our own placements back late, so a read shows where
+// the move placed the pointer 20 steps before, and a few steps later the target, placed once
+// already, while the pointer really stands where it was placed last. A placement onto the spot the
+// system already reports moves nothing (Wine then warps no X pointer), as in the model below.
+TEST_F(InputTest, MoveMouseIsNotMisledByLateEchoesOfItsOwnPlacements) {
+    desktop.UserMovePointer({1500, 900});
+    const auto r = Draws(3);
+    const Point target{kGameRect.left + 100 + r[1] % 3, kGameRect.top + 100 + r[2] % 3};
+    std::vector<Point> placed;
+    Point reported{1500, 900};  // what the system reports (the simulated pointer)
+    Point real = reported;      // where the pointer stands on the screen
+    desktop.SetPointerHook([&](Point requested) {
+        if (requested != reported)
+            real = requested;
+        placed.push_back(requested);
+        reported = requested;
+        return requested;
+    });
+    std::size_t echoedAt = 0;
+    bool targetEchoed = false;
+    desktop.SetPointerReadHook([&] {
+        const auto echo = [&](Point p) {
+            reported = p;
+            desktop.UserMovePointer(p);
+        };
+        if (echoedAt == 0 && !placed.empty() && placed.back() == target) {
+            echoedAt = placed.size();
+            echo(placed[placed.size() - 21]);
+        } else if (echoedAt != 0 && !targetEchoed && placed.size() == echoedAt + 5) {
+            targetEchoed = true;
+            echo(target);
+        }
+    });
+
+    MoveMouse(100, 100, ClickMode::None, game);
+
+    ASSERT_NE(echoedAt, 0u) << "the echo never came";
+    EXPECT_EQ(real, target);
+    EXPECT_EQ(placed.back(), target);
+}
+
 TEST_F(InputTest, MoveMouseGivesUpOnAnUnreachableTarget) {
     struct Case {
         const char* name;
