@@ -54,7 +54,11 @@ TEST_F(Win32PlatformTest, FindsResizesAndForegroundsTheWindow) {
 TEST_F(Win32PlatformTest, PlacesThePointer) {
     const platform::Point target = ClientToScreenPoint(100, 90);
     EXPECT_TRUE(platform::SetPointerPosition(target.x, target.y));
-    EXPECT_EQ(platform::GetPointerPosition(), target);
+    // Under Wine the window's own process feeds the X server's pointer events back as the user's,
+    // and may run late: an event from before the move can put the pointer back at its older spot
+    // for a moment, until the move's own event, fed back after it, puts it where it was placed.
+    EXPECT_TRUE(WaitFor([&] { return platform::GetPointerPosition() == target; }))
+        << platform::GetPointerPosition().x << "," << platform::GetPointerPosition().y;
 }
 
 TEST_F(Win32PlatformTest, KeyPressArrivesAtTheWindow) {
@@ -119,8 +123,15 @@ TEST_F(Win32PlatformTest, CapturedPixelEqualsWhatTheWindowPainted) {
 }
 
 TEST_F(Win32PlatformTest, InjectedF2ReadsAsDown) {
-    platform::SendKeyEvent(VK_F2, false);
-    EXPECT_TRUE(WaitFor([] { return platform::IsKeyDown(VK_F2); }));
+    // Pressed again while it reads up, as a held key repeats. Under Wine the window just brought to
+    // the front sets every key to what the X server holds down once it hears it has the keyboard,
+    // which can be after the first press (its process may run late): F2 then reads up again.
+    EXPECT_TRUE(WaitFor([] {
+        if (platform::IsKeyDown(VK_F2))
+            return true;
+        platform::SendKeyEvent(VK_F2, false);
+        return false;
+    }));
     platform::SendKeyEvent(VK_F2, true);
     EXPECT_TRUE(WaitFor([] { return !platform::IsKeyDown(VK_F2); }));
 }

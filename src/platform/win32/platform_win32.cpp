@@ -106,7 +106,13 @@ Point GetPointerPosition() {
 }
 
 bool SetPointerPosition(int x, int y) {
-    return SetCursorPos(x, y) != FALSE;
+    const bool moved = SetCursorPos(x, y) != FALSE;
+    // Under Wine each move leaves an event of a few hundred bytes with the calling thread until
+    // that thread looks at its message queue. The session's worker moves the pointer hundreds of
+    // times a cast and reads no queue, so a long session kept them all (some 10 KB a cast).
+    // Asking for the queue's state lets them go; it dispatches nothing, here or on Windows.
+    GetQueueStatus(QS_ALLINPUT);
+    return moved;
 }
 
 bool SendKeyEvent(std::uint16_t virtualKey, bool release) {
