@@ -277,6 +277,16 @@ int WriteCsv(const std::filesystem::path& out, int casts, CaptureCost wine) {
     return 0;
 }
 
+// Opens `file` for writing, its folder made first; says why on standard error when it cannot.
+std::FILE* CreateCsv(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out)
+        std::perror(file.c_str());
+    return out;
+}
+
 // The bite rules side by side: every scene of the pond, each splash mode, the rule that takes any
 // splash pixel and the one that takes only new ones, each a session at `cost` (default 5 ms, a
 // Windows desktop) with the game's bite timing. One CSV row a session.
@@ -293,12 +303,9 @@ int WriteSceneCsv(const std::filesystem::path& file, int casts, CaptureCost cost
     }
     std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", setups.size(), casts, cost.testMs, cost.passMs);
     const std::vector<Outcome> outcomes = OurSessions(casts, setups);
-    std::filesystem::create_directories(file.parent_path());
-    std::FILE* out = std::fopen(file.c_str(), "w");
-    if (!out) {
-        std::perror(file.c_str());
+    std::FILE* out = CreateCsv(file);
+    if (!out)
         return 1;
-    }
     std::fprintf(out, "scene,mode,rule,casts,bites,caught,early,escaped,missed,fish_per_hour\n");
     for (std::size_t k = 0; k < setups.size(); ++k) {
         const SessionSetup& setup = setups[k];
@@ -345,12 +352,9 @@ int WriteSensesCsv(const std::filesystem::path& file, int casts, CaptureCost cos
     }
     std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", setups.size(), casts, cost.testMs, cost.passMs);
     const std::vector<Outcome> outcomes = OurSessions(casts, setups);
-    std::filesystem::create_directories(file.parent_path());
-    std::FILE* out = std::fopen(file.c_str(), "w");
-    if (!out) {
-        std::perror(file.c_str());
+    std::FILE* out = CreateCsv(file);
+    if (!out)
         return 1;
-    }
     std::fprintf(out, "scene,sense,noise,casts,bites,caught,early,escaped,missed,fish_per_hour\n");
     for (std::size_t k = 0; k < setups.size(); ++k) {
         const pond::Counters& c = outcomes[k].counters;
