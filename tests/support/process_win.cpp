@@ -1,5 +1,7 @@
 #include "support/process_win.h"
 
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "support/wait_win.h"
@@ -23,6 +25,13 @@ ChildProcess::ChildProcess(const std::wstring& executable,
         handle_.reset(info.hProcess);
         CloseHandle(info.hThread);
         id_ = info.dwProcessId;
+    } else {
+        // The test then fails on Started(); this says why.
+        const DWORD error = GetLastError();
+        wchar_t text[256] = L"";
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                       static_cast<DWORD>(std::size(text)), nullptr);
+        std::fwprintf(stderr, L"could not start %ls: error %lu: %ls\n", commandLine.c_str(), error, text);
     }
 }
 
