@@ -20,7 +20,8 @@
 #   default output is a null sink named "Speakers" and whose default input is that sink's monitor,
 #   so that what one runner's programs play is heard there and nowhere else.
 # - Clean-up: whatever happens (success, failure, Ctrl-C), every Wine process of each prefix is
-#   stopped (wineserver -k) and each Xvfb and PulseAudio server started here is killed by its PID.
+#   stopped (wineserver -k, and the folder Wine made for its server in /tmp removed) and each Xvfb
+#   and PulseAudio server started here is killed by its PID.
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: $0 <build-dir> <command> [args...]" >&2
@@ -43,7 +44,7 @@ pulse_pids=()
 cleanup() {
     local prefix pid
     for prefix in "${prefixes[@]}"; do
-        WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX="$prefix" wine_stop_server
     done
     for pid in "${xvfb_pids[@]}" "${pulse_pids[@]}"; do
         kill "$pid" 2>/dev/null || true

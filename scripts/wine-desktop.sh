@@ -20,6 +20,6 @@ config=$1
 shift
 export WINEPREFIX="$WINEPREFIX-$config"
 "$scripts/wine-prefix.sh" "$WINEPREFIX" "$config" || exit 1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap wine_stop_server EXIT
 wine_boot_server
 "$scripts/wine-exec.sh" "$@"

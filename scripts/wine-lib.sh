@@ -37,3 +37,19 @@ wine_runner_from_ctest() {
     # Taken once: a script that goes on to a prefix of its own (scripts/wine-desktop.sh) keeps it.
     unset CTEST_RESOURCE_GROUP_0_DESKTOP
 }
+
+# wine_stop_server : stops the prefix's wineserver (WINEPREFIX) and waits for it, then removes the
+# folder this Wine made for it in /tmp (wine-XXXXXX/server-<device>-<inode> of the prefix), which
+# the server leaves behind.
+wine_stop_server() {
+    local server dir
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    [ -d "$WINEPREFIX" ] || return 0
+    server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+    for dir in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+        [ -d "$dir" ] || continue
+        rm -rf "$dir"
+        rmdir "$(dirname "$dir")" 2>/dev/null || true
+    done
+}
