@@ -85,7 +85,7 @@ run_session() {
 
     # One reading a second; each minute's line gives the reading at the minute and the range of the
     # minute's readings.
-    local started="" next_minute=1 next_hundred=100 pid="" elapsed casts rss low="" high=""
+    local before started="" next_minute=1 next_hundred=100 pid="" elapsed casts rss low="" high=""
     while kill -0 "$driver_pid" 2>/dev/null; do
         sleep 1
         if [ -z "$pid" ] || [ ! -e "/proc/$pid" ]; then
@@ -94,9 +94,13 @@ run_session() {
         if [ -z "$started" ]; then
             grep -q 'demo: F2 starts the session' "$out/driver.log" 2>/dev/null || continue
             started=$(date +%s)
-            casts_before=$(stat_of casts)
-            caught_before=$(stat_of caught)
-            escaped_before=$(stat_of escaped)
+            # The pond's counters as the driver read them before F2: by now the first cast may
+            # be under way.
+            before=$(sed -n 's/^demo: the pond before the session: //p' "$out/driver.log" | head -1)
+            casts_before=$(echo "$before" | sed -n 's/.*casts=\([0-9]*\).*/\1/p')
+            caught_before=$(echo "$before" | sed -n 's/.*caught=\([0-9]*\).*/\1/p')
+            escaped_before=$(echo "$before" | sed -n 's/.*escaped=\([0-9]*\).*/\1/p')
+            casts_before=${casts_before:-0} caught_before=${caught_before:-0} escaped_before=${escaped_before:-0}
             echo "long-session: session started (Quorvel.exe is Linux process ${pid:-?}); sampling for $minutes minutes"
             rss=$(rss_kb "${pid:-0}")
             [ -n "$rss" ] && sample "minute 0" "$pid" 0 "$rss"

@@ -172,6 +172,8 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
 
     const int castsBefore = pond.Stat("casts");
     const int caughtBefore = pond.Stat("caught");
+    Say("demo: the pond before the session: casts=%d caught=%d escaped=%d", castsBefore, caughtBefore,
+        pond.Stat("escaped"));
     if (!StartSession(app))
         return 1;
     const auto started = std::chrono::steady_clock::now();
