@@ -12,6 +12,12 @@
 enable_testing()
 include(GoogleTest)
 
+# The test programs (and GoogleTest, where it is built here) are optimised for a quick build:
+# what they drive and measure (the libraries, Quorvel, the pond, the benchmarks) keeps the build's
+# own optimisation. At -O1 a test file compiles in about two thirds of the time of -O2 or -O3,
+# which matters most on a machine with two cores.
+set(QUORVEL_TEST_OPTIMISATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
+
 if(WIN32)
     # Debian's googletest sources, built with the cross compiler.
     if(NOT TARGET gtest)
@@ -21,6 +27,9 @@ if(WIN32)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     endif()
     set(QUORVEL_GTEST_LIBS gtest gmock)
+    foreach(library gtest gmock gtest_main)
+        target_compile_options(${library} PRIVATE ${QUORVEL_TEST_OPTIMISATION})
+    endforeach()
 else()
     find_package(GTest REQUIRED)
     set(QUORVEL_GTEST_LIBS GTest::gtest GTest::gmock)
@@ -47,6 +56,7 @@ function(quorvel_add_test name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
+    target_compile_options(${name} PRIVATE ${QUORVEL_TEST_OPTIMISATION})
     if(T_CUSTOM_MAIN)
         target_link_libraries(${name} PRIVATE ${T_LIBS} ${QUORVEL_GTEST_LIBS})
     else()
