@@ -429,9 +429,14 @@ TEST_F(QuorvelEndToEnd, CalibrationByPickingFromTheFrameFishes) {
     const Calibration picked =
         CalibrateByPicking(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
     ASSERT_TRUE(picked.ok) << picked.failure << "\n" << app->Describe();
-    const Pixels swatch = CaptureScreen(WindowRectOf(app->ByPlace(85, 265)));
-    ASSERT_GT(swatch.width, 0);
-    EXPECT_EQ(swatch.At(swatch.width / 2, swatch.height / 2), pond->Indicator()) << "the swatch shows the colour";
+    // The swatch repaints when Quorvel's window gets to it, which on a busy machine can be after
+    // the pick window has gone.
+    Pixels swatch;
+    EXPECT_TRUE(WaitFor([&] {
+        swatch = CaptureScreen(WindowRectOf(app->ByPlace(85, 265)));
+        return swatch.width > 0 && swatch.At(swatch.width / 2, swatch.height / 2) == pond->Indicator();
+    }, 10s)) << "the swatch shows " << (swatch.width > 0 ? swatch.At(swatch.width / 2, swatch.height / 2) : 0u)
+             << ", not the colour " << pond->Indicator();
     const std::uint32_t c = pond->Indicator();
     const std::wstring line = L"Bobber pixel set from the frame: X " + std::to_wstring(picked.position.x) + L", Y " +
                               std::to_wstring(picked.position.y) + L", colour " + std::to_wstring(c >> 16 & 0xFF) +
