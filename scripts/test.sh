@@ -98,11 +98,19 @@ if timed "build sanitize" build sanitize; then
     junits+=(--ctest-junit "$logs/sanitize.xml")
 fi
 
-# The two fuzzers each run on one core: side by side they take the time of the longer.
+# The two fuzzers each run on one core: side by side they take the time of the longer. On three
+# cores or fewer the run is bound by the processor and this stage comes last, so there they fuzz
+# for half the time (each still replays its whole corpus first).
+fuzz_bmp_seconds=60
+fuzz_manifest_seconds=30
+if [ "$jobs" -le 3 ]; then
+    fuzz_bmp_seconds=30
+    fuzz_manifest_seconds=15
+fi
 stage "BMP reader and update manifest fuzzing"
-timed "BMP fuzzing" "$root/scripts/fuzz-bmp.sh" 60 >"$logs/fuzz.log" 2>&1 &
+timed "BMP fuzzing" "$root/scripts/fuzz-bmp.sh" "$fuzz_bmp_seconds" >"$logs/fuzz.log" 2>&1 &
 fuzz_bmp_pid=$!
-timed "manifest fuzzing" "$root/scripts/fuzz-manifest.sh" 30 >"$logs/fuzz-manifest.log" 2>&1 &
+timed "manifest fuzzing" "$root/scripts/fuzz-manifest.sh" "$fuzz_manifest_seconds" >"$logs/fuzz-manifest.log" 2>&1 &
 fuzz_manifest_pid=$!
 if wait "$fuzz_bmp_pid"; then
     steps+=("fuzz corpus replay=pass" "fuzz run=pass")
