@@ -205,9 +205,18 @@ Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
         result.failure = "the pick window shows no frame";
         return result;
     }
-    BringToFront(window);
     POINT at = result.position;  // the frame's pixel (0, 0) is the view's top-left corner
     ClientToScreen(view, &at);
+    // The click lands in whatever lies under the pointer. Under Wine a busy game's process can
+    // take the front back late (it hears of the keyboard it had before the pick window opened),
+    // so the pick window is brought forward until it is in front over the pixel.
+    if (!WaitFor([&] {
+            BringToFront(window, std::chrono::milliseconds(200));
+            return GetForegroundWindow() == window && WindowFromPoint(at) == view;
+        })) {
+        result.failure = "the pick window never came in front over the pixel";
+        return result;
+    }
     note("click the indicator pixel " + std::to_string(result.position.x) + "," + std::to_string(result.position.y));
     MovePointer(at.x, at.y);
     if (beforeClick)
