@@ -187,6 +187,11 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
         hearing->WaitForSound();
     }
+    // The lure goes on before the first cast and again between cycles whenever it has run out.
+    std::optional<LureKeeper> lure;
+    if (const std::optional<LureSettings> settings = host.Lure())
+        lure.emplace(*settings);
+
     const auto logHearingChanges = [&] {
         while (hearing) {
             const std::optional<std::string> line = hearing->TakeChangeLine();
@@ -220,6 +225,10 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             break;
         }
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
+        if (lure && lure->Due(platform::Clock())) {
+            if (const std::string line = lure->PutOn(hwnd, scratch); !line.empty())
+                host.AppendLog(ElapsedPrefix(sessionStart) + line);
+        }
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
                        ", Cycle to Jump: " + std::to_string(cycleToJump) + "\n");
