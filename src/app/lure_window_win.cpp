@@ -33,20 +33,24 @@ constexpr int kKeyId = 103;
 
 }  // namespace
 
-std::optional<LureChoice> TakeLureChoice(const LureBoxes& boxes, const wchar_t** refusal) {
+std::optional<LureChoice> TakeLureChoice(const LureBoxes& boxes, const LureChoice& previous, const wchar_t** refusal) {
     *refusal = nullptr;
+    LureChoice taken = previous;
+    taken.on = boxes.on;
     const std::optional<std::int32_t> minutes = fishing::ParseInt32(boxes.minutes);
-    if (!minutes || *minutes < fishing::kLureMinMinutes || *minutes > fishing::kLureMaxMinutes) {
+    if (minutes && *minutes >= fishing::kLureMinMinutes && *minutes <= fishing::kLureMaxMinutes)
+        taken.minutes = *minutes;
+    else if (boxes.on)
         *refusal = kBadLureMinutes;
-        return std::nullopt;
-    }
     // The cast key would cast the line, not use the lure.
     const std::optional<std::uint16_t> key = fishing::LureKeyFromText(boxes.key);
-    if (!key || *key == fishing::kCastKey) {
+    if (key && *key != fishing::kCastKey)
+        taken.key = static_cast<wchar_t>(*key);
+    else if (boxes.on && !*refusal)
         *refusal = kBadLureKey;
+    if (*refusal)
         return std::nullopt;
-    }
-    return LureChoice{boxes.on, *minutes, static_cast<wchar_t>(*key)};
+    return taken;
 }
 
 std::int64_t LureMinuteMs() {
@@ -149,7 +153,8 @@ void LureWindow::EnableBoxes() {
 void LureWindow::TakeAndClose() {
     const wchar_t* refusal = nullptr;
     const std::optional<LureChoice> taken = TakeLureChoice(
-        {SendMessageW(check_, BM_GETCHECK, 0, 0) == BST_CHECKED, ui::TextOf(minutes_), ui::TextOf(key_)}, &refusal);
+        {SendMessageW(check_, BM_GETCHECK, 0, 0) == BST_CHECKED, ui::TextOf(minutes_), ui::TextOf(key_)}, *choice_,
+        &refusal);
     if (!taken) {
         MessageBoxW(Handle(), refusal, L"", MB_OK);
         SetFocus(refusal == kBadLureMinutes ? minutes_ : key_);

@@ -26,13 +26,14 @@ struct LureChoice {
 inline constexpr wchar_t kBadLureMinutes[] = L"Error! The lure's minutes Must Be a Number\nFrom 1 to 60.";
 inline constexpr wchar_t kBadLureKey[] = L"Error! The lure's game key Must Be One of\n0 to 9 or A to Z, and not 1 (the cast key).";
 
-// The choice the boxes show, or the message that says why they cannot be taken.
+// The choice the boxes show, or the message that says why they cannot be taken. With the check box
+// off nothing is refused: a box that holds no value keeps the one `previous` had.
 struct LureBoxes {
     bool on = false;
     std::wstring minutes;
     std::wstring key;
 };
-std::optional<LureChoice> TakeLureChoice(const LureBoxes& boxes, const wchar_t** refusal);
+std::optional<LureChoice> TakeLureChoice(const LureBoxes& boxes, const LureChoice& previous, const wchar_t** refusal);
 
 // The session's minute: a minute, unless a test asks for a shorter one through the environment
 // variable QUORVEL_TEST_LURE_MINUTE_MS (1000 to 60000) to run lures short.
