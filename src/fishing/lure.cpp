@@ -96,7 +96,9 @@ CastBar ReadCastBar(const BMP& band, int firstRow, const BMP* baseline, int base
     return CastBar::Nothing;
 }
 
-std::string LureKeeper::PutOn(platform::WindowHandle hwnd, const BMP& scratch) {
+LureKeeper::Outcome LureKeeper::PutOn(platform::WindowHandle hwnd,
+                                      const BMP& scratch,
+                                      const std::function<bool()>& stillWanted) {
     const std::int64_t minuteMs = settings_.minuteMs;
     BMP baseline = scratch, band = scratch;
     int baselineRow = 0, bandRow = 0;
@@ -110,10 +112,12 @@ std::string LureKeeper::PutOn(platform::WindowHandle hwnd, const BMP& scratch) {
         channelling = !read || ReadCastBar(baseline, baselineRow, nullptr, 0) == CastBar::Green;
         if (!channelling)
             break;
+        if (!stillWanted())
+            return {"", true};
         if (platform::Clock() - waitStart >= kChannelWaitMs) {
             // Looked at again after the next cycle: nothing was pressed.
             nextAt_ = platform::Clock();
-            return read ? "The lure waits: the game still shows a cast in its cast bar.\n" : "";
+            return {read ? "The lure waits: the game still shows a cast in its cast bar.\n" : ""};
         }
         platform::Sleep(kChannelLookMs);
     }
@@ -123,12 +127,12 @@ std::string LureKeeper::PutOn(platform::WindowHandle hwnd, const BMP& scratch) {
     const std::int64_t pressedAt = platform::Clock();
     if (HeldBackInputSoFar() != before) {
         nextAt_ = pressedAt;  // the key never reached the game: at the next cycle
-        return "";
+        return {};
     }
     const std::string key(1, static_cast<char>(settings_.key));
     const auto notOn = [&](const std::string& why) {
         nextAt_ = pressedAt + minuteMs;
-        return "The lure did not go on: " + why + " Trying again in a minute.\n";
+        return Outcome{"The lure did not go on: " + why + " Trying again in a minute.\n"};
     };
 
     bool castSeen = false;
@@ -143,7 +147,7 @@ std::string LureKeeper::PutOn(platform::WindowHandle hwnd, const BMP& scratch) {
             } else if (castSeen) {
                 // The bar ended, green or faded, without the game's red.
                 nextAt_ = now + settings_.minutes * minuteMs;
-                return "Lure on: the next one in " + MinutesText(settings_.minutes) + ".\n";
+                return {"Lure on: the next one in " + MinutesText(settings_.minutes) + ".\n"};
             }
         }
         if (!castSeen && now - pressedAt >= kCastShowsWithinMs)

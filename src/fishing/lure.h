@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -61,10 +62,17 @@ class LureKeeper {
     // try that failed).
     bool Due(std::int64_t now) const { return now >= nextAt_; }
 
-    // Presses the lure key and waits for the lure's cast to end; returns the log line to write
-    // (with its line feed; empty when there is nothing to say, as for a key held back because the
-    // game was not in front, which the session says itself).
-    std::string PutOn(platform::WindowHandle hwnd, const BMP& scratch);
+    struct Outcome {
+        // The log line to write, with its line feed; empty when there is nothing to say (as for a
+        // key held back because the game was not in front, which the session says itself).
+        std::string line;
+        // Given up while waiting for a bobber still out, because `stillWanted` said so (a stop
+        // request, the game gone): nothing was pressed, and the cycle should not go on.
+        bool abandoned = false;
+    };
+    // Presses the lure key and waits for the lure's cast to end. `stillWanted` is asked while the
+    // wait for a bobber still out lasts.
+    Outcome PutOn(platform::WindowHandle hwnd, const BMP& scratch, const std::function<bool()>& stillWanted);
 
   private:
     LureSettings settings_;

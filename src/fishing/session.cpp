@@ -226,8 +226,12 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         }
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
         if (lure && lure->Due(platform::Clock())) {
-            if (const std::string line = lure->PutOn(hwnd, scratch); !line.empty())
-                host.AppendLog(ElapsedPrefix(sessionStart) + line);
+            const LureKeeper::Outcome put =
+                lure->PutOn(hwnd, scratch, [&] { return !host.CancellationPending() && StillTheGame(hwnd); });
+            if (!put.line.empty())
+                host.AppendLog(ElapsedPrefix(sessionStart) + put.line);
+            if (put.abandoned)
+                continue;  // the loop's own tests end the session
         }
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
