@@ -230,7 +230,8 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
                 lure->PutOn(hwnd, scratch, [&] { return !host.CancellationPending() && StillTheGame(hwnd); });
             if (!put.line.empty())
                 host.AppendLog(ElapsedPrefix(sessionStart) + put.line);
-            if (put.abandoned)
+            // A stop asked for during the lure's cast is honoured before the cycle begins.
+            if (put.abandoned || host.CancellationPending())
                 continue;  // the loop's own tests end the session
         }
         ++cycle;

@@ -194,6 +194,50 @@ TEST_F(LureSessionTest, ALureWaitsForABobberStillOut) {
     EXPECT_EQ(counters.lure.early, 0);
 }
 
+// A stop asked for while the lure waits for a bobber still out ends the session there: no lure
+// key, no further cast.
+TEST_F(LureSessionTest, AStopWhileTheLureWaitsForABobberEndsTheSession) {
+    pond::Options options;
+    options.landMs = 0;
+    options.biteRange = pond::BiteRange{.minMs = 9000, .maxMs = 10000};
+    options.lure.minutes = 1;
+    options.lure.minuteMs = 2000;
+    const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 1124, 818});
+    host.waitText = L"1";
+    desktop.SetPollingWarp(std::nullopt);
+    host.xText = std::to_wstring(pond::kIndicatorPosition.x);
+    host.yText = std::to_wstring(pond::kIndicatorPosition.y);
+    const pond::Color indicator = pond::Options{}.indicator;
+    host.color = {indicator.r, indicator.g, indicator.b};
+    host.lure = fishing::LureSettings{.minutes = 1, .key = 0x32, .minuteMs = 2000};
+    std::int64_t cycleEnd = -1;
+    host.onLog = [&](const std::string& text) {
+        if (text.ends_with("Scanning for Fish\n")) {
+            if (const auto hot = pond.HotAreaOnScreen())
+                desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
+        }
+    };
+    // The first cycle's end: the first stop check after the first lure and cast.
+    int checks = 0;
+    host.stopAt = [&](int) {
+        ++checks;
+        if (checks == 3)
+            cycleEnd = desktop.Now();
+        return cycleEnd >= 0 && desktop.Now() >= cycleEnd + 1000;
+    };
+    sessionStart = desktop.Now();
+    fishing::RunSession(host);
+
+    const pond::Counters counters = pond.counters();
+    SCOPED_TRACE(pond::FormatCounters(counters));
+    ASSERT_GE(cycleEnd, 0);
+    EXPECT_EQ(counters.casts, 1);
+    EXPECT_EQ(counters.lure.keys, 1) << "only the first lure";
+    EXPECT_EQ(counters.lure.endedCasts, 0);
+    EXPECT_NE(pond.content->bobberState(), pond::Pond::BobberState::None) << "the bobber was still out at the end";
+    EXPECT_LT(host.endTime, pond.content->biteTime());
+}
+
 // Nothing on the key the session presses: said in the log, tried again a minute later, not sooner,
 // and the fishing goes on meanwhile.
 TEST_F(LureSessionTest, ALureThatDoesNotGoOnIsTriedAgainOnceAMinute) {
