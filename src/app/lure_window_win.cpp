@@ -82,9 +82,9 @@ bool LureWindow::Open(HWND owner, LureChoice* choice) {
     if (!Create(windowClass, kTitle, placement))
         return false;
     const auto add = [&](const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle, int id) {
-        HWND control = CreateWindowExW(exStyle, className, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                       Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                       GetModuleHandleW(nullptr), nullptr);
+        HWND control =
+            CreateWindowExW(exStyle, className, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Font()), FALSE);
         return control;
     };
@@ -152,9 +152,9 @@ void LureWindow::EnableBoxes() {
 
 void LureWindow::TakeAndClose() {
     const wchar_t* refusal = nullptr;
-    const std::optional<LureChoice> taken = TakeLureChoice(
-        {SendMessageW(check_, BM_GETCHECK, 0, 0) == BST_CHECKED, ui::TextOf(minutes_), ui::TextOf(key_)}, *choice_,
-        &refusal);
+    const std::optional<LureChoice> taken =
+        TakeLureChoice({SendMessageW(check_, BM_GETCHECK, 0, 0) == BST_CHECKED, ui::TextOf(minutes_), ui::TextOf(key_)},
+                       *choice_, &refusal);
     if (!taken) {
         MessageBoxW(Handle(), refusal, L"", MB_OK);
         SetFocus(refusal == kBadLureMinutes ? minutes_ : key_);

@@ -24,7 +24,8 @@ struct LureChoice {
 
 // The message boxes of a choice the window cannot take.
 inline constexpr wchar_t kBadLureMinutes[] = L"Error! The lure's minutes Must Be a Number\nFrom 1 to 60.";
-inline constexpr wchar_t kBadLureKey[] = L"Error! The lure's game key Must Be One of\n0 to 9 or A to Z, and not 1 (the cast key).";
+inline constexpr wchar_t kBadLureKey[] =
+    L"Error! The lure's game key Must Be One of\n0 to 9 or A to Z, and not 1 (the cast key).";
 
 // The choice the boxes show, or the message that says why they cannot be taken. With the check box
 // off nothing is refused: a box that holds no value keeps the one `previous` had.

@@ -8,6 +8,7 @@
 //                                the session's host and the game overlay it feeds
 //   game_overlay_win.cpp         the game overlay itself
 //   main_window_capture_win.cpp  the colour picker, the screenshot command, the scan-area overlay
+//   lure_window_win.cpp          File ▸ Lure…, the lure a session keeps on
 // and the log, with its whole-log window, is SessionLog (session_log_win.h).
 #pragma once
 

@@ -76,7 +76,8 @@ CastBar ReadCastBar(const BMP& band, int firstRow, const BMP* baseline, int base
         for (int x = kCastBarArea.left; x < kCastBarArea.right && x < band.TellWidth(); ++x) {
             const RGBApixel p = band.GetPixel(x, y - firstRow);
             RGBApixel before{};
-            const bool hasBefore = baseline && y - baselineFirstRow >= 0 && y - baselineFirstRow < baseline->TellHeight();
+            const bool hasBefore =
+                baseline && y - baselineFirstRow >= 0 && y - baselineFirstRow < baseline->TellHeight();
             if (hasBefore)
                 before = baseline->GetPixel(x, y - baselineFirstRow);
             if (IsCastingOrange(p) && !(hasBefore && IsCastingOrange(before)))

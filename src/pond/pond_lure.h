@@ -39,12 +39,12 @@ struct LureOptions {
 };
 
 struct LureCounters {
-    int keys = 0;              // lure key presses
-    int on = 0;                // lures that went on
-    int endedCasts = 0;        // fishing casts a lure key ended
-    int replaceQuestions = 0;  // presses while a lure still held
-    int early = 0;             // of those, presses while it held for more than 10 s of the game's time
-    int castsUnlured = 0;      // casts that went out with no lure on
+    int keys = 0;               // lure key presses
+    int on = 0;                 // lures that went on
+    int endedCasts = 0;         // fishing casts a lure key ended
+    int replaceQuestions = 0;   // presses while a lure still held
+    int early = 0;              // of those, presses while it held for more than 10 s of the game's time
+    int castsUnlured = 0;       // casts that went out with no lure on
     int mostUnluredInARow = 0;  // the most such casts between two lures
     friend bool operator==(const LureCounters&, const LureCounters&) = default;
 };

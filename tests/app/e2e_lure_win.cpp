@@ -76,15 +76,18 @@ TEST(QuorvelLure, AOneMinuteLureIsKeptOnBetweenCyclesForFourMinutes) {
     ASSERT_TRUE(app.ChooseFileMenuItem(L"Lure\u2026"));
     HWND lure = nullptr, check = nullptr, minutes = nullptr, key = nullptr;
     // Found once it is shown: its controls are made after the window itself.
-    ASSERT_TRUE(WaitFor([&] {
-        lure = FindWindowW(L"Quorvel.Lure", L"Lure");
-        if (!lure || !IsWindowVisible(lure))
-            return false;
-        check = FindWindowExW(lure, nullptr, L"Button", L"Put a lure on every");
-        minutes = FindWindowExW(lure, nullptr, L"Edit", nullptr);
-        key = FindWindowExW(lure, minutes, L"Edit", nullptr);
-        return check && minutes && key;
-    }, 10s)) << app.Describe();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            lure = FindWindowW(L"Quorvel.Lure", L"Lure");
+            if (!lure || !IsWindowVisible(lure))
+                return false;
+            check = FindWindowExW(lure, nullptr, L"Button", L"Put a lure on every");
+            minutes = FindWindowExW(lure, nullptr, L"Edit", nullptr);
+            key = FindWindowExW(lure, minutes, L"Edit", nullptr);
+            return check && minutes && key;
+        },
+        10s))
+        << app.Describe();
     EXPECT_EQ(OwnerProcess(lure), app.Proc().Id());
     EXPECT_EQ(WindowText(minutes), L"10");
     EXPECT_EQ(WindowText(key), L"2");

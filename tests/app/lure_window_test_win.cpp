@@ -109,10 +109,15 @@ TEST(LureWindowTest, OkRefusesMinutesAndKeysTheGameCannotTake) {
         const wchar_t* key;
         const wchar_t* refusal;
     } cases[] = {
-        {true, L"1", L"0", nullptr},      {false, L"60", L"Z", nullptr},   {true, L"0", L"2", app::kBadLureMinutes},
-        {true, L"61", L"2", app::kBadLureMinutes}, {true, L"", L"2", app::kBadLureMinutes},
-        {true, L"10", L"", app::kBadLureKey},      {true, L"10", L"1", app::kBadLureKey},
-        {true, L"10", L"-", app::kBadLureKey},     {true, L"x", L"1", app::kBadLureMinutes},
+        {true, L"1", L"0", nullptr},
+        {false, L"60", L"Z", nullptr},
+        {true, L"0", L"2", app::kBadLureMinutes},
+        {true, L"61", L"2", app::kBadLureMinutes},
+        {true, L"", L"2", app::kBadLureMinutes},
+        {true, L"10", L"", app::kBadLureKey},
+        {true, L"10", L"1", app::kBadLureKey},
+        {true, L"10", L"-", app::kBadLureKey},
+        {true, L"x", L"1", app::kBadLureMinutes},
     };
     for (const auto& c : cases) {
         const wchar_t* refusal = nullptr;

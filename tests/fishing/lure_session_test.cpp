@@ -182,7 +182,7 @@ TEST_F(LureSessionTest, ALureWaitsForABobberStillOut) {
     options.lure.minutes = 1;
     options.biteRange = pond::BiteRange{.minMs = 9000, .maxMs = 10000};
     const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 1124, 818});
-    host.waitText = L"1";  // every watch gives up before the bite
+    host.waitText = L"1";                  // every watch gives up before the bite
     desktop.SetPollingWarp(std::nullopt);  // it skips ahead as if the watch waited 17 s
     Fish(pond, 1, 3 * kMinute);
 

@@ -67,9 +67,13 @@ TEST(PondLure, ItsOptions) {
     ASSERT_TRUE(ParseCommandLine({L"--lure", L"Q,15", L"--lure-minute", L"5000", L"--lure-cast", L"800"}, c, error))
         << error;
     EXPECT_EQ(c.options.lure, (LureOptions{.key = 'Q', .minutes = 15, .minuteMs = 5000, .castMs = 800}));
-    for (const auto& [name, value] :
-         {std::pair{L"--lure", L"q,15"}, {L"--lure", L"Q,0"}, {L"--lure", L"Q,61"}, {L"--lure", L"QQ,5"},
-          {L"--lure", L"Q"}, {L"--lure-minute", L"50"}, {L"--lure-cast", L"x"}}) {
+    for (const auto& [name, value] : {std::pair{L"--lure", L"q,15"},
+                                      {L"--lure", L"Q,0"},
+                                      {L"--lure", L"Q,61"},
+                                      {L"--lure", L"QQ,5"},
+                                      {L"--lure", L"Q"},
+                                      {L"--lure-minute", L"50"},
+                                      {L"--lure-cast", L"x"}}) {
         CommandLine bad;
         EXPECT_FALSE(ParseCommandLine({name, value}, bad, error)) << static_cast<int>(value[0]);
         EXPECT_NE(error.find("expected"), std::string::npos) << error;
