@@ -33,7 +33,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Tab and the arrow keys move between the controls as in a dialog.
         const HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (root == window.Handle() && IsDialogMessageW(root, &message))
+        if ((root == window.Handle() || app::IsLureWindow(root)) && IsDialogMessageW(root, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -70,6 +70,10 @@ void MainWindow::StartSession() {
     logoutMinutes_ = logoutMinutes;
     whisperSound_ = IsChecked(Control::WhisperBox);
     listenForSplash_ = IsChecked(Control::ListenBox);
+    sessionLure_.reset();
+    if (lureChoice_.on)
+        sessionLure_ = fishing::LureSettings{lureChoice_.minutes, static_cast<std::uint16_t>(lureChoice_.key),
+                                             LureMinuteMs()};
     SetResult(kRunning, kGreen);
     EnableWindow(At(Control::ScreenshotButton), FALSE);
     EnablePickPixel(false);
@@ -101,6 +105,14 @@ void MainWindow::RestartProgram() {
 
 void MainWindow::OpenUpdateWindow() {
     updater::ShowUpdateWindow(Handle());
+}
+
+void MainWindow::OpenLureWindow() {
+    if (const HWND open = lureWindow_.Handle()) {
+        SetForegroundWindow(open);
+        return;
+    }
+    lureWindow_.Open(Handle(), &lureChoice_);
 }
 
 void MainWindow::ExitProgram() {

@@ -193,6 +193,7 @@ void MainWindow::CreateControls() {
     win::Menu fileMenu(CreatePopupMenu());
     AppendMenuW(fileMenu.get(), MF_STRING, kPickPixelCommand, L"Pick Bobber Pixel\u2026");
     AppendMenuW(fileMenu.get(), MF_STRING, kWholeLogCommand, L"Show Whole Log\u2026");
+    AppendMenuW(fileMenu.get(), MF_STRING, kLureCommand, L"Lure\u2026");
     AppendMenuW(fileMenu.get(), MF_STRING, kUpdateCommand, L"Update");
     AppendMenuW(fileMenu.get(), MF_STRING, kExitCommand, L"Exit");
     fileMenu_ = fileMenu.get();  // the strip owns it from here
@@ -350,10 +351,13 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(WORD id, WORD notification) {
-    if (id == kPickPixelCommand || id == kWholeLogCommand || id == kUpdateCommand || id == kExitCommand) {
+    if (id == kPickPixelCommand || id == kWholeLogCommand || id == kLureCommand || id == kUpdateCommand ||
+        id == kExitCommand) {
         if (notification != 0)  // the File menu's commands come with none
             return;
-        if (id == kPickPixelCommand)
+        if (id == kLureCommand)
+            OpenLureWindow();
+        else if (id == kPickPixelCommand)
             OpenPickPixelWindow();
         else if (id == kWholeLogCommand)
             log_.ShowWhole(Handle());

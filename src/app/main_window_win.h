@@ -8,6 +8,7 @@
 //                                the session's host and the game overlay it feeds
 //   game_overlay_win.cpp         the game overlay itself
 //   main_window_capture_win.cpp  the colour picker, the screenshot command, the scan-area overlay
+//   lure_window_win.cpp          File ▸ Lure…, the lure a session keeps on
 // and the log, with its whole-log window, is SessionLog (session_log_win.h).
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "app/game_overlay_win.h"
+#include "app/lure_window_win.h"
 #include "app/menu_strip_win.h"
 #include "app/session_log_win.h"
 #include "capture/frame_pick.h"
@@ -107,6 +109,10 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     // File ▸ Show Whole Log… (tests choose it by its number), and its window while it is open.
     static constexpr WORD kWholeLogCommand = 1013;
     HWND WholeLog() const { return log_.WholeWindow(); }
+    // File ▸ Lure…, its window while it is open, and what it holds.
+    static constexpr WORD kLureCommand = 1014;
+    HWND LureWindowHandle() const { return lureWindow_.Handle(); }
+    const LureChoice& CurrentLureChoice() const { return lureChoice_; }
 
     // fishing::SessionHost, called on the session's worker thread.
     std::wstring BobberXText() override;
@@ -116,6 +122,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     std::optional<int> LogoutMinutes() override { return logoutMinutes_; }
     bool WhisperSoundChecked() override { return whisperSound_; }
     bool ListenForSplashChecked() override { return listenForSplash_; }
+    std::optional<fishing::LureSettings> Lure() override { return sessionLure_; }
     fishing::BobberColor CurrentBobberColor() override;
     fishing::SplashMode Mode() override { return splashMode_; }
     void AppendLog(const std::string& text) override;
@@ -152,6 +159,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     void StopSession();
     void RestartProgram();
     void OpenUpdateWindow();
+    void OpenLureWindow();
     void ExitProgram();
     void RunSessionInBackground();
     void PollHotkeys();
@@ -226,6 +234,10 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     bool whisperSound_ = false;
     // "Listen for Splash" as Start read it.
     bool listenForSplash_ = false;
+    // The Lure window's choice, and the lure as Start read it.
+    LureChoice lureChoice_;
+    LureWindow lureWindow_;
+    std::optional<fishing::LureSettings> sessionLure_;
     ui::BackgroundWorker colourPicker_;
     ui::BackgroundWorker frameTracker_;
 };

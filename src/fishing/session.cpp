@@ -187,6 +187,11 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
         hearing->WaitForSound();
     }
+    // The lure goes on before the first cast and again between cycles whenever it has run out.
+    std::optional<LureKeeper> lure;
+    if (const std::optional<LureSettings> settings = host.Lure())
+        lure.emplace(*settings);
+
     const auto logHearingChanges = [&] {
         while (hearing) {
             const std::optional<std::string> line = hearing->TakeChangeLine();
@@ -220,6 +225,15 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             break;
         }
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
+        if (lure && lure->Due(platform::Clock())) {
+            const LureKeeper::Outcome put =
+                lure->PutOn(hwnd, scratch, [&] { return !host.CancellationPending() && StillTheGame(hwnd); });
+            if (!put.line.empty())
+                host.AppendLog(ElapsedPrefix(sessionStart) + put.line);
+            // A stop asked for during the lure's cast is honoured before the cycle begins.
+            if (put.abandoned || host.CancellationPending())
+                continue;  // the loop's own tests end the session
+        }
         ++cycle;
         host.AppendLog(ElapsedPrefix(sessionStart) + "[USEFUL INFO] Current Cycle: " + std::to_string(cycle) +
                        ", Cycle to Jump: " + std::to_string(cycleToJump) + "\n");

@@ -9,6 +9,7 @@
 
 #include "fishing/contract.h"
 #include "fishing/indicator.h"
+#include "fishing/lure.h"
 #include "fishing/session_view.h"
 
 namespace fishing {
@@ -50,6 +51,9 @@ class SessionHost {
     // Read once when the session starts, after that: whether it listens for the splash too
     // ("Listen for Splash").
     virtual bool ListenForSplashChecked() { return false; }
+    // Read once when the session starts, after that: the lure to keep on ("Put a lure on every"),
+    // or none.
+    virtual std::optional<LureSettings> Lure() { return std::nullopt; }
 
     // Read at the start of every fishing cycle (plain values the window keeps, no hand-off).
     virtual BobberColor CurrentBobberColor() = 0;

@@ -67,7 +67,7 @@ std::string FormatCounters(const Counters& c) {
         out += std::string(key) + "=" + std::to_string(value) + "\n";
     for (const std::string& text : c.chats)
         out += "chat=" + text + "\n";
-    return out;
+    return out + FormatLureCounters(c.lure);
 }
 
 void BufferCanvas::Fill(const Rect& area, Color c) {
@@ -97,7 +97,7 @@ int PondRandom::Between(int low, int high) {
     return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
 }
 
-Pond::Pond(const Options& options) : options_(options), random_(options.seed) {
+Pond::Pond(const Options& options) : options_(options), random_(options.seed), lure_(options.lure) {
     // The ripples belong to the scene, not to the seed: every pond looks the same until a cast.
     PondRandom scenery(0x51CE5EEDull);
     for (int i = 0; i < 160; ++i) {
@@ -107,6 +107,8 @@ Pond::Pond(const Options& options) : options_(options), random_(options.seed) {
 
 void Pond::Advance(std::int64_t now) {
     now_ = std::max(now_, now);
+    lure_.Advance(now_);
+    counters_.lure = lure_.counters();
     if (options_.disconnectAtMs && now_ >= *options_.disconnectAtMs && !loginScreen_)
         ShowLoginScreen();
     if (!whisperCounted_ && WhisperPhase() >= 0) {
@@ -165,6 +167,8 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
     }
     // While the chat entry line is open, keys type into it and act on nothing else.
     if (chatOpen_)
+        return;
+    if (LureKeyDown(virtualKey))
         return;
     if (virtualKey == kJumpKey) {
         ++counters_.jumps;
@@ -278,8 +282,10 @@ int Pond::BobOffset() const {
 }
 
 Pond::Look Pond::CurrentLook() const {
-    return {state_,     castIndex_,   Hovering(),   SplashPhase(), MotionPhase(), WhisperPhase(),
-            chatOpen_,  chatText_,    loginScreen_, accountText_,  counters_};
+    Look look{state_,     castIndex_,   Hovering(),   SplashPhase(), MotionPhase(), WhisperPhase(),
+              chatOpen_,  chatText_,    loginScreen_, accountText_,  counters_};
+    look.lure = lure_.CurrentLook();
+    return look;
 }
 
 std::int64_t Pond::NextLookChange() const {
@@ -301,6 +307,7 @@ std::int64_t Pond::NextLookChange() const {
             soonest(fadeStart + ((now_ - fadeStart) / kWhisperFadeStepMs + 1) * kWhisperFadeStepMs);
         }
     }
+    soonest(lure_.NextLookChange());
     if (loginScreen_)
         return next;
     switch (state_) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "pond/pond_lure.h"
 #include "pond/pond_sound.h"
 
 namespace pond {
@@ -137,6 +138,8 @@ struct Options {
     // same output: another player's splashes, music or speech.
     bool night = false;
     Noise noise = Noise::None;
+    // The lure the character carries, on its key.
+    LureOptions lure{};
 };
 
 // A sound of the pond's life: a plop when a bobber lands, a splash when a fish bites.
@@ -160,11 +163,13 @@ struct Counters {
     int logouts = 0;      // "/logout" sent from the chat entry line
     int loginKeys = 0;    // keys pressed on the login screen (modifiers and function keys aside)
     std::vector<std::string> chats{};  // every other line sent from the chat entry line
+    LureCounters lure{};
     friend bool operator==(const Counters&, const Counters&) = default;
 };
 
 // "casts=N" ... one `key=value` line per counter, each ended by a line feed, then "whispers=N",
-// "logout=N", "login_keys=N" and a "chat=<text>" line for each line sent to the chat.
+// "logout=N", "login_keys=N", a "chat=<text>" line for each line sent to the chat, then the lure's
+// lines once a lure key was pressed.
 std::string FormatCounters(const Counters& counters);
 
 // Somewhere the model draws, addressed in window coordinates. Implementations clip.
@@ -221,6 +226,7 @@ class Pond {
         bool loginScreen = false;
         std::string accountText;
         Counters counters;
+        PondLure::Look lure{};
         friend bool operator==(const Look&, const Look&) = default;
     };
 
@@ -278,6 +284,8 @@ class Pond {
     void ShowLoginScreen();
     void PaintChat(Canvas& canvas) const;
     void PaintLoginScreen(Canvas& canvas) const;
+    // The lure's part of a key (pond_lure.cpp); true when the key has done all it does.
+    bool LureKeyDown(std::uint16_t virtualKey);
 
     Options options_;
     PondRandom random_;
@@ -300,6 +308,7 @@ class Pond {
     };
     std::vector<Ripple> ripples_;
     std::vector<SoundCue> soundCues_;
+    PondLure lure_;
 };
 
 }  // namespace pond

@@ -1,5 +1,7 @@
 #include "pond/pond_options.h"
 
+#include "pond/pond_lure.h"
+
 #include <limits>
 #include <optional>
 
@@ -75,6 +77,8 @@ bool ParseSeed(const std::wstring& text, std::uint64_t& seed) {
 // Applies `value` to the known option `name`. Returns nothing when it does, or, for a bad value, what the
 // option expects (and `out` stays as it was).
 std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstring& value, CommandLine& out) {
+    if (std::optional<std::string> lure = ApplyLureOption(name, value, out.options.lure))
+        return lure->empty() ? std::nullopt : lure;
     std::vector<long long> n;
     if (name == L"--seed") {
         if (!ParseSeed(value, out.options.seed))
@@ -136,7 +140,7 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
             out.options.night = true;
             continue;
         }
-        if (!IsKnownOption(name)) {
+        if (!IsKnownOption(name) && !IsLureOption(name)) {
             error = "pond: unknown option '" + shown + "'";
             return false;
         }

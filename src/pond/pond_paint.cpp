@@ -225,6 +225,7 @@ void Pond::Paint(Canvas& canvas) const {
         }
     }
     PaintChat(canvas);
+    lure_.Paint(canvas, state_ != BobberState::None, options_.indicator);
     if (Hovering())
         PaintTooltip(canvas);
 }

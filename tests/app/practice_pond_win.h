@@ -29,6 +29,8 @@ struct PondOptions {
     // Bites show no spray; what else plays on the same output ("other", "music", "voice"; empty: nothing).
     bool night = false;
     std::wstring noise;
+    // The lure the character carries ("--lure 2,1 --lure-minute 8000 ..."; empty: the pond's own).
+    std::wstring lure;
 };
 
 class Pond {

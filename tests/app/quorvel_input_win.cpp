@@ -35,8 +35,8 @@ void Quorvel::DismissMessageBox(const MessageBoxSeen& box) {
 }
 
 bool Quorvel::ChooseFileMenuItem(const std::wstring& item) {
-    static const std::vector<std::wstring> items = {L"Pick Bobber Pixel\u2026", L"Show Whole Log\u2026", L"Update",
-                                                    L"Exit"};
+    static const std::vector<std::wstring> items = {L"Pick Bobber Pixel\u2026", L"Show Whole Log\u2026", L"Lure\u2026",
+                                                    L"Update", L"Exit"};
     const auto at = std::find(items.begin(), items.end(), item);
     if (at == items.end())
         return false;
