@@ -6,9 +6,11 @@
 #include <functional>
 
 #include "fake_game.h"
+#include "fishing/hearing.h"
 #include "fishing/session.h"
 #include "fishing/sound_lines.h"
 #include "pond/pond_sim.h"
+#include "pond/pond_sound.h"
 #include "test_host.h"
 
 namespace fishing_test {
@@ -151,6 +153,51 @@ TEST(SoundChangeLine, DroppedSoundSaysHowMuchThisTimeAndInAll) {
     EXPECT_EQ(fishing::SoundChangeLine(change),
               "1.2 s of sound was dropped before it could be listened to (3.4 s in all since listening began): the "
               "computer is too busy; close what you can.\n");
+}
+
+
+// Plays a prepared sound as the clock goes, in blocks of 10 ms; the block at `gapAtMs` comes after
+// a gap the system reported.
+class GapListener : public platform::SoundListener {
+  public:
+    GapListener(std::vector<float> samples, int rate, std::int64_t gapAtMs, const std::int64_t& now)
+        : samples_(std::move(samples)), rate_(rate), gapAtMs_(gapAtMs), now_(now) {}
+    platform::SoundSource Source() const override { return platform::SoundSource::DefaultOutput; }
+    std::string DeviceName() const override { return "Speakers"; }
+    void Drain(const std::function<void(const platform::SoundBlock&)>& take) override {
+        const std::int64_t until = std::min<std::int64_t>(now_ * rate_ / 1000, static_cast<std::int64_t>(samples_.size()));
+        for (; next_ + rate_ / 100 <= until; next_ += rate_ / 100) {
+            const std::int64_t atMs = next_ * 1000 / rate_;
+            take({atMs, rate_, 1, rate_ / 100, samples_.data() + next_, atMs == gapAtMs_});
+        }
+    }
+    std::optional<platform::SoundChange> TakeChange() override { return std::nullopt; }
+
+  private:
+    std::vector<float> samples_;
+    int rate_;
+    std::int64_t gapAtMs_;
+    const std::int64_t& now_;
+    std::int64_t next_ = 0;
+};
+
+// A gap the system reported restarts the onset detector: a splash is never measured against what
+// played before the gap (sound may be missing there, or come from another device).
+TEST(HearingAGap, RestartsTheOnsetDetector) {
+    constexpr int kRate = 16000;
+    const std::vector<float> sound = pond::RenderSounds(
+        kRate, 1, 12000, {{pond::SoundKind::Plop, 1300, -21}, {pond::SoundKind::Splash, 6000, -18}});
+    for (const std::int64_t gapAtMs : {std::int64_t{-1}, std::int64_t{5990}}) {
+        SCOPED_TRACE("gap at " + std::to_string(gapAtMs));
+        std::int64_t now = 0;
+        fishing::Hearing hearing(std::make_unique<GapListener>(sound, kRate, gapAtMs, now));
+        now = 1000;
+        hearing.Cast(now);
+        std::optional<std::int64_t> bite;
+        for (now = 1100; now < 12000 && !bite; now += 50)
+            bite = hearing.Listen();
+        EXPECT_EQ(bite.has_value(), gapAtMs < 0);
+    }
 }
 
 }  // namespace
