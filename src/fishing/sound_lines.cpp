@@ -24,9 +24,8 @@ std::string NothingLine(const SoundChange& change) {
         if (change.source == SoundSource::GameProcess)
             return "Nothing heard from the game for " + seconds + " s: " + kTurnTheSoundOn +
                    ". Until a sound comes, bites are watched for by sight.\n";
-        return "Nothing heard from the game for " + seconds +
-               " s: listening to everything the default output (" + change.device +
-               ") plays instead. If the game is muted, " + kTurnTheSoundOn + ".\n";
+        return "Nothing heard from the game for " + seconds + " s: listening to everything the default output (" +
+               change.device + ") plays instead. If the game is muted, " + kTurnTheSoundOn + ".\n";
     }
     return "Nothing heard for " + seconds + " s on " + change.device + ": " + kTurnTheSoundOn +
            ", and let it play on the default output. Until a sound comes, bites are watched for by sight.\n";

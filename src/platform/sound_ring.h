@@ -29,7 +29,8 @@ class SoundRing {
         if (rate <= 0 || channels <= 0 || frames <= 0)
             return;
         std::lock_guard lock(mutex_);
-        Reserve(static_cast<std::size_t>(seconds_) * static_cast<std::size_t>(rate) * static_cast<std::size_t>(channels));
+        Reserve(static_cast<std::size_t>(seconds_) * static_cast<std::size_t>(rate) *
+                static_cast<std::size_t>(channels));
         const std::size_t width = static_cast<std::size_t>(channels);
         // A packet longer than the whole ring keeps its newest part.
         if (static_cast<std::size_t>(frames) * width > samples_.size()) {
@@ -64,13 +65,15 @@ class SoundRing {
                 if (count_ == 0)
                     return;
                 const Packet& packet = packets_[first_];
-                const std::size_t size = static_cast<std::size_t>(packet.frames) * static_cast<std::size_t>(packet.channels);
+                const std::size_t size =
+                    static_cast<std::size_t>(packet.frames) * static_cast<std::size_t>(packet.channels);
                 if (out_.size() < size)
                     out_.resize(size);
                 const std::size_t before = std::min(size, samples_.size() - packet.at);
                 std::memcpy(out_.data(), samples_.data() + packet.at, before * sizeof(float));
                 std::memcpy(out_.data() + before, samples_.data(), (size - before) * sizeof(float));
-                block = {packet.firstMs, packet.rate, packet.channels, packet.frames, out_.data(), packet.discontinuous};
+                block = {packet.firstMs, packet.rate, packet.channels,
+                         packet.frames,  out_.data(), packet.discontinuous};
                 Pop();
             }
             take(static_cast<const SoundBlock&>(block));
@@ -130,9 +133,7 @@ class SoundRing {
             dropPending_ = true;
     }
 
-    void Count(int frames, int rate) {
-        droppedUs_ += static_cast<std::int64_t>(frames) * 1000000 / rate;
-    }
+    void Count(int frames, int rate) { droppedUs_ += static_cast<std::int64_t>(frames) * 1000000 / rate; }
 
     const int seconds_;
     mutable std::mutex mutex_;

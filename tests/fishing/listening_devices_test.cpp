@@ -81,11 +81,13 @@ TEST_F(ListeningDevicesTest, ANewDefaultOutputIsSaidAndListenedTo) {
         const char* line;
     };
     for (const Case c :
-         {Case{platform::SoundSource::DefaultOutput, "The default output is now Headphones: listening to what it plays.\n"},
+         {Case{platform::SoundSource::DefaultOutput,
+               "The default output is now Headphones: listening to what it plays.\n"},
           Case{platform::SoundSource::OutputMonitor,
                "The default output is now Headphones: listening to Monitor of Headphones.\n"},
-          Case{platform::SoundSource::GameProcess,
-               "The default output is now Headphones: still listening to the game's own sound, wherever it plays.\n"}}) {
+          Case{
+              platform::SoundSource::GameProcess,
+              "The default output is now Headphones: still listening to the game's own sound, wherever it plays.\n"}}) {
         SCOPED_TRACE(c.line);
         TearDown();
         SetUp();
@@ -155,7 +157,6 @@ TEST(SoundChangeLine, DroppedSoundSaysHowMuchThisTimeAndInAll) {
               "computer is too busy; close what you can.\n");
 }
 
-
 // Plays a prepared sound as the clock goes, in blocks of 10 ms; the block at `gapAtMs` comes after
 // a gap the system reported.
 class GapListener : public platform::SoundListener {
@@ -165,7 +166,8 @@ class GapListener : public platform::SoundListener {
     platform::SoundSource Source() const override { return platform::SoundSource::DefaultOutput; }
     std::string DeviceName() const override { return "Speakers"; }
     void Drain(const std::function<void(const platform::SoundBlock&)>& take) override {
-        const std::int64_t until = std::min<std::int64_t>(now_ * rate_ / 1000, static_cast<std::int64_t>(samples_.size()));
+        const std::int64_t until =
+            std::min<std::int64_t>(now_ * rate_ / 1000, static_cast<std::int64_t>(samples_.size()));
         for (; next_ + rate_ / 100 <= until; next_ += rate_ / 100) {
             const std::int64_t atMs = next_ * 1000 / rate_;
             take({atMs, rate_, 1, rate_ / 100, samples_.data() + next_, atMs == gapAtMs_});
@@ -185,8 +187,8 @@ class GapListener : public platform::SoundListener {
 // played before the gap (sound may be missing there, or come from another device).
 TEST(HearingAGap, RestartsTheOnsetDetector) {
     constexpr int kRate = 16000;
-    const std::vector<float> sound = pond::RenderSounds(
-        kRate, 1, 12000, {{pond::SoundKind::Plop, 1300, -21}, {pond::SoundKind::Splash, 6000, -18}});
+    const std::vector<float> sound =
+        pond::RenderSounds(kRate, 1, 12000, {{pond::SoundKind::Plop, 1300, -21}, {pond::SoundKind::Splash, 6000, -18}});
     for (const std::int64_t gapAtMs : {std::int64_t{-1}, std::int64_t{5990}}) {
         SCOPED_TRACE("gap at " + std::to_string(gapAtMs));
         std::int64_t now = 0;

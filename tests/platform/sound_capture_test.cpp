@@ -35,9 +35,14 @@ TEST(ConvertSamples, EveryLayoutBecomesFullScaleFloats) {
     };
     const std::vector<Case> cases = {
         {"8-bit, unsigned", {false, 1}, {0, 64, 128, 192, 255}, {-1.0f, -0.5f, 0.0f, 0.5f, 127.0f / 128}},
-        {"16-bit", {false, 2}, Bytes<std::int16_t>({-32768, -16384, 0, 16384, 32767}), {-1.0f, -0.5f, 0.0f, 0.5f, 32767.0f / 32768}},
+        {"16-bit",
+         {false, 2},
+         Bytes<std::int16_t>({-32768, -16384, 0, 16384, 32767}),
+         {-1.0f, -0.5f, 0.0f, 0.5f, 32767.0f / 32768}},
         {"24-bit", {false, 3}, Int24({-8388608, -4194304, 0, 4194304}), {-1.0f, -0.5f, 0.0f, 0.5f}},
-        {"32-bit (24 valid bits at the top)", {false, 4}, Bytes<std::int32_t>({INT32_MIN, 0x40000000, 0x7fffff00}),
+        {"32-bit (24 valid bits at the top)",
+         {false, 4},
+         Bytes<std::int32_t>({INT32_MIN, 0x40000000, 0x7fffff00}),
          {-1.0f, 0.5f, 1.0f}},
         {"32-bit float", {true, 4}, Bytes<float>({-0.25f, 0.75f, 1.5f}), {-0.25f, 0.75f, 1.5f}},
         {"64-bit float", {true, 8}, Bytes<double>({-0.25, 0.125, 1.0}), {-0.25f, 0.125f, 1.0f}},

@@ -42,7 +42,8 @@ TEST(SoundRing, HoldsItsSecondsAtEveryFormatAndThenDropsTheOldest) {
     struct Case {
         int rate, channels, packetMs;
     };
-    for (const Case c : {Case{48000, 2, 10}, Case{192000, 8, 10}, Case{48000, 1, 1}, Case{44100, 2, 10}, Case{96000, 6, 3}}) {
+    for (const Case c :
+         {Case{48000, 2, 10}, Case{192000, 8, 10}, Case{48000, 1, 1}, Case{44100, 2, 10}, Case{96000, 6, 3}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, packets of " +
                      std::to_string(c.packetMs) + " ms");
         SoundRing ring(2);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/sim/sim.h"
-#include "platform/sound_capture.h"
 #include "platform/sound.h"
+#include "platform/sound_capture.h"
 
 namespace sim {
 
@@ -143,7 +143,8 @@ class SimSoundListener : public platform::SoundListener {
             const std::int64_t atMs = next_ * 1000 / rate_;
             if (gone != gone_) {
                 gone_ = gone;
-                changes_.push_back(Change(gone ? platform::SoundChange::Kind::Gone : platform::SoundChange::Kind::Back));
+                changes_.push_back(
+                    Change(gone ? platform::SoundChange::Kind::Gone : platform::SoundChange::Kind::Back));
                 silence_.Restart(atMs);
                 fresh_ = true;
             }

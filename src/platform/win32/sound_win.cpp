@@ -91,9 +91,7 @@ class Counted {
 // completion handler are one reference-counted object. The system holds a reference until it has
 // completed, so a completion that comes after we stopped waiting (the wait is bounded) still finds
 // all three alive; the last reference, ours or the system's, frees them. Agile, as it must be.
-class Activation : public IActivateAudioInterfaceCompletionHandler,
-                   public IAgileObject,
-                   public Counted<Activation> {
+class Activation : public IActivateAudioInterfaceCompletionHandler, public IAgileObject, public Counted<Activation> {
   public:
     explicit Activation(DWORD processId) : params_{kActivationProcessLoopback, {processId, kIncludeTargetProcessTree}} {
         PropVariantInit(&variant_);
@@ -240,8 +238,8 @@ bool OpenGameProcess(DWORD processId, OpenSource& source) {
     if (!activation->Done())
         return false;
     win::ComRef<IActivateAudioInterfaceAsyncOperation> operation;
-    const HRESULT started =
-        activate(kProcessLoopbackDevice, __uuidof(IAudioClient), activation->Params(), activation.get(), operation.Put());
+    const HRESULT started = activate(kProcessLoopbackDevice, __uuidof(IAudioClient), activation->Params(),
+                                     activation.get(), operation.Put());
     // Systems without process loopback answer at once, or never complete.
     if (FAILED(started) || !operation || WaitForSingleObject(activation->Done(), kActivationWaitMs) != WAIT_OBJECT_0)
         return false;
@@ -409,7 +407,8 @@ class WasapiListener : public SoundListener {
             if (source_ != SoundSource::None) {
                 win::ComRef<DefaultOutputWatch> watch;
                 *watch.Put() = new DefaultOutputWatch;
-                const bool watching = devices && watch->Wake() && SUCCEEDED(devices->RegisterEndpointNotificationCallback(watch.get()));
+                const bool watching =
+                    devices && watch->Wake() && SUCCEEDED(devices->RegisterEndpointNotificationCallback(watch.get()));
                 Listen(devices.get(), source, watching ? watch.get() : nullptr);
                 if (watching)
                     devices->UnregisterEndpointNotificationCallback(watch.get());
@@ -559,7 +558,7 @@ class WasapiListener : public SoundListener {
     }
 
     SoundRing ring_;
-    std::vector<float> gathered_;  // the capture thread's: what one poll brought
+    std::vector<float> gathered_;     // the capture thread's: what one poll brought
     std::int64_t saidDroppedMs_ = 0;  // the reader's
     DWORD processId_ = 0;
     win::KernelHandle ready_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
