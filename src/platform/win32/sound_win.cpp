@@ -511,11 +511,12 @@ class WasapiListener : public SoundListener {
         Say(std::move(change));
     }
 
-    // Takes every packet waiting into the ring, as one packet a poll (a new one after a glitch).
+    // Takes every packet waiting into the ring, as one packet a poll, cut where the system said a
+    // glitch came.
     HRESULT ReadPackets(OpenSource& source, bool& fresh, SilenceWatch& silence) {
         const std::size_t width = static_cast<std::size_t>(source.channels);
         std::size_t frames = 0;
-        std::size_t cutAt = 0;  // where the system said a glitch came
+        cuts_.clear();
         UINT32 packet = 0;
         HRESULT hr = source.capture->GetNextPacketSize(&packet);
         while (SUCCEEDED(hr) && packet > 0) {
@@ -527,7 +528,7 @@ class WasapiListener : public SoundListener {
                 break;
             if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) {
                 if (frames > 0)
-                    cutAt = frames;
+                    cuts_.push_back(frames);
                 else
                     fresh = true;
             }
@@ -548,17 +549,20 @@ class WasapiListener : public SoundListener {
         const std::int64_t now = Clock();
         const std::int64_t firstMs = now - static_cast<std::int64_t>(frames) * 1000 / source.rate;
         silence.Heard(gathered_.data(), frames * width, now);
-        const std::size_t firstPart = cutAt > 0 ? cutAt : frames;
-        ring_.Push(firstMs, source.rate, source.channels, gathered_.data(), static_cast<int>(firstPart), fresh);
-        if (cutAt > 0)
-            ring_.Push(firstMs + static_cast<std::int64_t>(cutAt) * 1000 / source.rate, source.rate, source.channels,
-                       gathered_.data() + cutAt * width, static_cast<int>(frames - cutAt), true);
+        cuts_.push_back(frames);
+        std::size_t from = 0;
+        for (const std::size_t to : cuts_) {
+            ring_.Push(firstMs + static_cast<std::int64_t>(from) * 1000 / source.rate, source.rate, source.channels,
+                       gathered_.data() + from * width, static_cast<int>(to - from), fresh || from > 0);
+            from = to;
+        }
         fresh = false;
         return hr;
     }
 
     SoundRing ring_;
     std::vector<float> gathered_;     // the capture thread's: what one poll brought
+    std::vector<std::size_t> cuts_;   // and where in it the system said glitches came
     std::int64_t saidDroppedMs_ = 0;  // the reader's
     DWORD processId_ = 0;
     win::KernelHandle ready_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
