@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fishing/sound_lines.h"
 #include "platform/platform.h"
 
 namespace fishing {
@@ -88,19 +89,15 @@ std::optional<std::int64_t> Hearing::Listen() {
         return std::nullopt;
     fresh_.clear();
     listener_->Drain([&](const platform::SoundBlock& block) {
+        // Sound before a gap does not lead into what follows it: no onset is measured across one.
+        if (block.discontinuous)
+            detector_.Reset();
         detector_.Feed(block.samples, block.frames, block.channels, block.rate, block.firstMs, fresh_);
         lastHeardMs_ = block.firstMs + static_cast<std::int64_t>(block.frames) * 1000 / std::max(1, block.rate);
         if (firstHeardMs_ < 0)
             firstHeardMs_ = block.firstMs;
     });
-    while (const std::optional<bool> back = listener_->TakeDeviceChange()) {
-        if (*back) {
-            changes_.push_back("The sound device is back: listening for the splash again.\n");
-        } else {
-            changes_.push_back("The sound device went away: fishing by sight until it comes back.\n");
-            detector_.Reset();
-        }
-    }
+    TakeSoundChanges();
     if (castAt_ < 0)
         return std::nullopt;
     for (const HeardSound& sound : fresh_) {
@@ -158,6 +155,14 @@ bool Hearing::ConfirmSeen(std::int64_t atMs) {
         learnt += (match->profileDb[static_cast<std::size_t>(b)] - learnt) / learned_;
     }
     return true;
+}
+
+void Hearing::TakeSoundChanges() {
+    while (const std::optional<platform::SoundChange> change = listener_->TakeChange()) {
+        changes_.push_back(SoundChangeLine(*change));
+        if (change->kind == platform::SoundChange::Kind::Gone)
+            detector_.Reset();
+    }
 }
 
 std::optional<std::string> Hearing::TakeChangeLine() {

@@ -57,6 +57,8 @@ class Hearing {
 
   private:
     bool IsOurs(const HeardSound& splash) const;
+    // What the listener says of its sound, as lines for the log.
+    void TakeSoundChanges();
 
     std::unique_ptr<platform::SoundListener> listener_;
     SplashDetector detector_;

@@ -75,8 +75,13 @@ bool GlidePointerUntilOnBobber(int endX,
     return true;
 }
 
-void SearchForBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator) {
+void SearchForBobber(platform::WindowHandle hwnd,
+                     BMP image,
+                     const BobberIndicator& indicator,
+                     const std::function<void()>& meanwhile) {
     for (int row = 0; row < kScanRowCount; ++row) {
+        if (meanwhile)
+            meanwhile();
         const int y = kScanTop + row * kScanRowSpacing;
         // The fourth row glides one pixel upward: 183 toward 182.
         const int glideEndY = row == 3 ? y - 1 : y;

@@ -4,6 +4,8 @@
 // Each function gets its own copy of the scratch image.
 #pragma once
 
+#include <functional>
+
 #include "bmp/bmp.h"
 #include "fishing/indicator.h"
 #include "input/input.h"
@@ -40,6 +42,11 @@ bool GlidePointerUntilOnBobber(int endX,
                                const BobberIndicator& indicator);
 
 // The whole sweep: for each of the eight rows a jump to its start and a glide along it.
-void SearchForBobber(platform::WindowHandle hwnd, BMP image, const BobberIndicator& indicator);
+// `meanwhile` (when set) runs before each row: what must not wait for the sweep's end (the sound
+// that came in, which a listener holds for a limited time).
+void SearchForBobber(platform::WindowHandle hwnd,
+                     BMP image,
+                     const BobberIndicator& indicator,
+                     const std::function<void()>& meanwhile = {});
 
 }  // namespace fishing

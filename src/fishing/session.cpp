@@ -256,7 +256,11 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         FocusGameWindow(hwnd);
         host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
         show(SessionStep::Searching);
-        SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition});
+        // The sweep takes seconds: what is heard meanwhile is taken in as it comes.
+        SearchForBobber(hwnd, scratch, {host.CurrentBobberColor(), indicatorPosition}, [&] {
+            if (hearing)
+                hearing->Listen();
+        });
         // Read again: the colour picker may still be writing it, and the mode may change.
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
         BiteSenses senses;

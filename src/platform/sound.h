@@ -28,7 +28,32 @@ struct SoundBlock {
     int channels = 0;
     int frames = 0;
     const float* samples = nullptr;
+    // Sound is missing right before this block (the system's capture glitched, a source was
+    // opened anew, or sound was dropped for want of room): what came before does not lead into it.
+    bool discontinuous = false;
 };
+
+// Something the listener has to say about where the sound comes from.
+struct SoundChange {
+    enum class Kind {
+        Gone,        // the device went away: nothing arrives until it is back
+        Back,        // the device is back and listened to again
+        NewDefault,  // the default output changed to `output`; `source` and `device` are listened to now
+        Nothing,     // nothing came from `from` for kNothingForMs; `source` and `device` are listened to now
+        Dropped,     // `droppedMs` of sound were dropped before they were taken in, `totalDroppedMs` in all
+    };
+    Kind kind = Kind::Gone;
+    SoundSource source = SoundSource::None;
+    std::string device;
+    std::string output;                    // NewDefault
+    SoundSource from = SoundSource::None;  // Nothing
+    std::int64_t droppedMs = 0;            // Dropped
+    std::int64_t totalDroppedMs = 0;       // Dropped
+};
+
+// A source that gives nothing (no sound at all, or only silence) for this long is said once; the
+// game's own sound is then given up for everything the default output plays.
+inline constexpr std::int64_t kNothingForMs = 10000;
 
 class SoundListener {
   public:
@@ -39,9 +64,8 @@ class SoundListener {
     virtual std::string DeviceName() const = 0;
     // Hands every block that arrived since the last call to `take`, oldest first; never waits.
     virtual void Drain(const std::function<void(const SoundBlock&)>& take) = 0;
-    // Once for each change since the last call: the device went away (false) or is back (true).
-    // Meanwhile nothing arrives.
-    virtual std::optional<bool> TakeDeviceChange() = 0;
+    // Once for each change since the last call, oldest first.
+    virtual std::optional<SoundChange> TakeChange() = 0;
 };
 
 // Starts listening for the sound of the game whose window is `game`, on a thread of its own where

@@ -1070,6 +1070,8 @@ TEST_F(QuorvelEndToEnd, ListenForSplashCatchesAtNightAndTakesNothingElseForABite
                   1)
             << app->Describe();
         EXPECT_GE(LinesEndingWith(lines, L"Clicked: the bite was heard."), c.casts) << app->Describe();
+        // The session takes the sound in as it comes, the sweep included: none of it is ever dropped.
+        EXPECT_EQ(LinesEndingWith(lines, L"the computer is too busy; close what you can."), 0) << app->Describe();
     }
     app->Click(listen);
     EXPECT_TRUE(WaitFor([&] { return !Checked(listen); }));

@@ -168,5 +168,18 @@ TEST_F(SearchTest, ColourOneUnitOffNeverStopsTheSweep) {
     EXPECT_FALSE(desktop.Clipboard().has_value());
 }
 
+// What must not wait for the sweep's end (the sound that came in) runs before every row, so no
+// more than a row's time passes between two runs.
+TEST_F(SearchTest, SweepRunsWhatMustNotWaitBeforeEveryRow) {
+    game->alwaysIndicator = true;
+    game->indicator = sim::Rgb(kBobberR, kBobberG + 1, kBobberB);
+    std::vector<std::int64_t> at;
+    SearchForBobber(hwnd, BMP(), kIndicator, [&] { at.push_back(desktop.Now()); });
+    ASSERT_EQ(at.size(), 8u);
+    EXPECT_EQ(at.front(), 0);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_LT(at[i] - at[i - 1], 1500) << "row " << i;
+}
+
 }  // namespace
 }  // namespace fishing_test

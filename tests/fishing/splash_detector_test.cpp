@@ -142,7 +142,7 @@ class ScriptedListener : public platform::SoundListener {
             next_ += rate_ / 100;
         }
     }
-    std::optional<bool> TakeDeviceChange() override { return std::nullopt; }
+    std::optional<platform::SoundChange> TakeChange() override { return std::nullopt; }
     std::int64_t* now = nullptr;
 
   private:

@@ -1,12 +1,18 @@
 // The Win32 backend against a real window of another process (run under Wine).
 #include <windows.h>
 
+#include <mmsystem.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/sound.h"
 #include "platform/win32/win_handles.h"
 #include "support/build_paths_win.h"
 #include "support/files.h"
@@ -16,6 +22,7 @@
 namespace {
 
 using test_support::WaitFor;
+using namespace std::chrono_literals;
 
 class Win32PlatformTest : public ::testing::Test {
 protected:
@@ -141,6 +148,68 @@ TEST(Win32Clock, CountsFromProcessStartInMilliseconds) {
     EXPECT_GE(a, 0);
     platform::Sleep(30);
     EXPECT_GE(platform::Clock() - a, 25);
+}
+
+// A WAV file in memory: `ms` of noise at a third of full scale, 16-bit stereo at 48 kHz.
+std::vector<char> NoiseWav(int ms) {
+    const std::uint32_t frames = 48000u * static_cast<std::uint32_t>(ms) / 1000, data = frames * 4;
+    std::vector<char> wav(44 + data);
+    const auto put = [&](std::size_t at, const void* value, std::size_t size) { std::memcpy(&wav[at], value, size); };
+    const std::uint32_t riff = 36 + data, fmtSize = 16, rate = 48000, bytesPerSecond = 48000 * 4;
+    const std::uint16_t pcm = 1, channels = 2, align = 4, bits = 16;
+    put(0, "RIFF", 4), put(4, &riff, 4), put(8, "WAVEfmt ", 8), put(16, &fmtSize, 4), put(20, &pcm, 2);
+    put(22, &channels, 2), put(24, &rate, 4), put(28, &bytesPerSecond, 4), put(32, &align, 2), put(34, &bits, 2);
+    put(36, "data", 4), put(40, &data, 4);
+    std::uint32_t seed = 1;
+    for (std::uint32_t i = 0; i < frames * 2; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const auto sample = static_cast<std::int16_t>(static_cast<std::int32_t>(seed >> 16) % 21845 - 10922);
+        put(44 + i * 2u, &sample, 2);
+    }
+    return wav;
+}
+
+// Listening through the test bed's PulseAudio (the monitor of its null sink "Speakers"): what this
+// process plays arrives as floats, the stream's first block is marked as a start, and nothing is
+// dropped.
+TEST(Win32Sound, HearsWhatTheDefaultOutputPlays) {
+    const auto listener = platform::ListenToGame(platform::kNoWindow);
+    ASSERT_NE(listener->Source(), platform::SoundSource::None) << listener->DeviceName();
+    const std::vector<char> wav = NoiseWav(3000);
+    ASSERT_TRUE(PlaySoundW(reinterpret_cast<LPCWSTR>(wav.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT));
+    bool first = true, firstMarked = false;
+    int rate = 0;
+    float loudest = 0;
+    std::int64_t lastFirstMs = -1;
+    bool inOrder = true;
+    int gaps = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            listener->Drain([&](const platform::SoundBlock& block) {
+                if (first)
+                    firstMarked = block.discontinuous;
+                else if (block.discontinuous)
+                    ++gaps;
+                first = false;
+                rate = block.rate;
+                inOrder = inOrder && block.firstMs >= lastFirstMs;
+                lastFirstMs = block.firstMs;
+                for (int i = 0; i < block.frames * block.channels; ++i)
+                    loudest = std::max(loudest, std::abs(block.samples[i]));
+            });
+            return loudest > 0.1f;
+        },
+        10s))
+        << "loudest " << loudest << " from " << listener->DeviceName();
+    PlaySoundW(nullptr, nullptr, 0);
+    EXPECT_TRUE(firstMarked);
+    EXPECT_GT(rate, 0);
+    EXPECT_LE(loudest, 1.0f);
+    EXPECT_TRUE(inOrder);
+    std::printf("%s at %d Hz: loudest %.2f, %d gaps after the start\n", listener->DeviceName().c_str(), rate,
+                static_cast<double>(loudest), gaps);
+    while (const auto change = listener->TakeChange())
+        EXPECT_NE(change->kind, platform::SoundChange::Kind::Dropped) << change->droppedMs;
 }
 
 }  // namespace

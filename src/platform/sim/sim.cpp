@@ -40,6 +40,9 @@ void Desktop::Reset(int screenWidth, int screenHeight) {
     soundRate_ = 48000;
     soundChannels_ = 2;
     soundDeviceGone_ = false;
+    defaultOutputName_ = "Speakers";
+    soundMuted_.clear();
+    processLoopbackDeaf_ = false;
     keyboardLayout_ = Layout::Us;
     events_.clear();
     clipboard_.reset();

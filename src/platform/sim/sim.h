@@ -227,6 +227,14 @@ public:
     // While gone (headphones unplugged), a listener hears nothing and is told once.
     void SetSoundDeviceGone(bool gone);
     bool SoundDeviceGone() const;
+    // The default output's name ("Speakers" at first); a listener follows a change.
+    void SetDefaultOutputName(const std::string& name);
+    std::string DefaultOutputName() const;
+    // While muted, what `owner`'s program plays is heard nowhere (its sound off in the background).
+    void SetSoundMuted(WindowHandle owner, bool muted);
+    // While deaf, the game's own sound (process loopback) carries nothing of what any program plays,
+    // as when the game's sound is played by a process outside its tree.
+    void SetProcessLoopbackDeaf(bool deaf);
     // What `source` carries of frames [firstFrame, firstFrame + frames), mixed into `out`
     // (interleaved at the output's format); every maker moves on, heard or not.
     void MixSound(platform::SoundSource source, WindowHandle game, std::int64_t firstFrame, int frames, float* out);
@@ -369,6 +377,9 @@ private:
     int soundRate_ = 48000;
     int soundChannels_ = 2;
     bool soundDeviceGone_ = false;
+    std::string defaultOutputName_ = "Speakers";
+    std::vector<WindowHandle> soundMuted_;
+    bool processLoopbackDeaf_ = false;
     Layout keyboardLayout_ = Layout::Us;
     std::vector<InjectedEvent> events_;
     std::optional<ClipboardBitmap> clipboard_;

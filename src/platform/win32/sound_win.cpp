@@ -1,13 +1,16 @@
 // Listening on Windows, on a thread of its own, through the best source the system offers:
-//   1. only the game's own sound: process loopback of the game's process tree (Windows 10 build
-//      20348 and later), activated asynchronously on the virtual process-loopback device;
+//   1. only the game's own sound: process loopback of the game's process tree, activated
+//      asynchronously on the virtual process-loopback device (Microsoft names Windows 10 build
+//      20348, a server build: in practice Windows 11);
 //   2. everything the default output plays: shared-mode loopback on the default render endpoint;
 //   3. a capture endpoint that monitors the default output ("Monitor of ..." under PulseAudio);
 //   4. nothing.
 // Wine 8 accepts the loopback flag in Initialize but then refuses the capture service
 // (AUDCLNT_E_WRONG_ENDPOINT_TYPE), so a source counts as open only once its capture client is in
-// hand. Packets go into a fixed ring that the session drains; a device that goes away is looked
-// for again every second.
+// hand. What each poll brings goes into the ring as one packet, which the session drains. A
+// device that goes away is looked for again every second; a new default output is followed
+// (the endpoint is opened anew on it); a source that gives nothing for a while is said once, and
+// the game's own sound is then given up for the default output's.
 #include <windows.h>
 
 #include <initguid.h>
@@ -20,11 +23,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound_capture.h"
 #include "platform/sound_ring.h"
 #include "platform/win32/text_win.h"
 #include "platform/win32/win_handles.h"
@@ -56,19 +61,49 @@ void FreeCoTaskMemory(WAVEFORMATEX* memory) {
 }
 using MixFormat = win::OwnedHandle<WAVEFORMATEX*, &FreeCoTaskMemory>;
 
-// The extensible format's subtype for 32-bit float samples.
+// The extensible format's subtypes for integer and float samples.
+constexpr GUID kPcmSubFormat{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID kFloatSubFormat{0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 constexpr REFERENCE_TIME kBufferHns = 2000000;  // 200 ms
-constexpr int kRingBlocks = 1024;               // about 20 s at 48 kHz in stereo
+constexpr int kRingSeconds = 10;
 constexpr DWORD kPollMs = 10;
-constexpr DWORD kRetryMs = 1000;
+constexpr std::int64_t kRetryMs = 1000;
+constexpr DWORD kActivationWaitMs = 3000;
 
-// Signals an event when the asynchronous activation has completed; agile, as it must be.
-class ActivationDone : public IActivateAudioInterfaceCompletionHandler, public IAgileObject {
+// Reference counting for the COM objects we implement: freed with the last reference.
+template <typename Self>
+class Counted {
   public:
-    explicit ActivationDone(HANDLE event) : event_(event) {}
-    virtual ~ActivationDone() = default;
+    ULONG AddRefCount() { return ++references_; }
+    ULONG ReleaseCount() {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete static_cast<Self*>(this);
+        return left;
+    }
+
+  private:
+    std::atomic<ULONG> references_{1};
+};
+
+// One process-loopback activation: its parameters, the event its completion signals and the
+// completion handler are one reference-counted object. The system holds a reference until it has
+// completed, so a completion that comes after we stopped waiting (the wait is bounded) still finds
+// all three alive; the last reference, ours or the system's, frees them. Agile, as it must be.
+class Activation : public IActivateAudioInterfaceCompletionHandler, public IAgileObject, public Counted<Activation> {
+  public:
+    explicit Activation(DWORD processId) : params_{kActivationProcessLoopback, {processId, kIncludeTargetProcessTree}} {
+        PropVariantInit(&variant_);
+        // Points into params_ and owns nothing: never cleared.
+        variant_.vt = VT_BLOB;
+        variant_.blob.cbSize = sizeof params_;
+        variant_.blob.pBlobData = reinterpret_cast<BYTE*>(&params_);
+    }
+    virtual ~Activation() = default;
+    PROPVARIANT* Params() { return &variant_; }
+    HANDLE Done() const { return done_.get(); }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (riid == __uuidof(IUnknown) || riid == __uuidof(IActivateAudioInterfaceCompletionHandler)) {
             *out = static_cast<IActivateAudioInterfaceCompletionHandler*>(this);
@@ -81,21 +116,55 @@ class ActivationDone : public IActivateAudioInterfaceCompletionHandler, public I
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefCount(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseCount(); }
     HRESULT STDMETHODCALLTYPE ActivateCompleted(IActivateAudioInterfaceAsyncOperation*) override {
-        SetEvent(event_);
+        SetEvent(done_.get());
         return S_OK;
     }
 
   private:
-    HANDLE event_;
-    std::atomic<ULONG> references_{1};
+    ActivationParams params_;
+    PROPVARIANT variant_;
+    win::KernelHandle done_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+// Told by the system when the default output changes. A notification must not block, release a
+// device or register anything, so it only flags the change and wakes the capture thread.
+class DefaultOutputWatch : public IMMNotificationClient, public Counted<DefaultOutputWatch> {
+  public:
+    virtual ~DefaultOutputWatch() = default;
+    HANDLE Wake() const { return wake_.get(); }
+    bool TakeChange() { return changed_.exchange(false); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IMMNotificationClient)) {
+            *out = static_cast<IMMNotificationClient*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefCount(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseCount(); }
+    // Called once for each role that moved: the console role is the one a game plays on and the
+    // one listened to.
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override {
+        if (flow == eRender && role == eConsole) {
+            changed_ = true;
+            SetEvent(wake_.get());
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+  private:
+    std::atomic<bool> changed_{false};
+    win::KernelHandle wake_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 // One open source: the client and its capture service, and how to read its samples.
@@ -104,8 +173,7 @@ struct OpenSource {
     win::ComRef<IAudioCaptureClient> capture;
     int rate = 0;
     int channels = 0;
-    bool isFloat = false;
-    int bitsPerSample = 0;
+    SampleLayout layout;
     int blockAlign = 0;
     std::string deviceName;
 };
@@ -123,8 +191,28 @@ std::string FriendlyName(IMMDevice* device) {
     return name;
 }
 
+// How `format` stores its samples, when they can be read: integers or floats, each channel's
+// sample in a container of its own.
+std::optional<SampleLayout> LayoutOf(const WAVEFORMATEX& format) {
+    bool isFloat = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    bool isInteger = format.wFormatTag == WAVE_FORMAT_PCM;
+    if (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= 22) {
+        const GUID& sub = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format).SubFormat;
+        isFloat = sub == kFloatSubFormat;
+        isInteger = sub == kPcmSubFormat;
+    }
+    const SampleLayout layout{isFloat, format.wBitsPerSample / 8};
+    if ((!isFloat && !isInteger) || format.wBitsPerSample % 8 != 0 || format.nChannels == 0 ||
+        format.nBlockAlign != format.nChannels * layout.bytes || !CanConvert(layout))
+        return std::nullopt;
+    return layout;
+}
+
 // Initializes `client` in shared mode with `format` and takes its capture service.
 bool StartCapture(OpenSource& source, const WAVEFORMATEX& format, DWORD flags) {
+    const std::optional<SampleLayout> layout = LayoutOf(format);
+    if (!layout)
+        return false;
     if (FAILED(source.client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, kBufferHns, 0, &format, nullptr)))
         return false;
     // The call that tells whether this really is a source (see the top of the file).
@@ -132,35 +220,28 @@ bool StartCapture(OpenSource& source, const WAVEFORMATEX& format, DWORD flags) {
         return false;
     source.rate = static_cast<int>(format.nSamplesPerSec);
     source.channels = format.nChannels;
-    source.bitsPerSample = format.wBitsPerSample;
+    source.layout = *layout;
     source.blockAlign = format.nBlockAlign;
-    source.isFloat = format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ||
-                     (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
-                      reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format).SubFormat == kFloatSubFormat);
     return SUCCEEDED(source.client->Start());
 }
 
 bool OpenGameProcess(DWORD processId, OpenSource& source) {
+    // The library stays loaded: an activation we stopped waiting for may still complete in it.
     const HMODULE library = LoadLibraryW(L"mmdevapi.dll");
     const auto activate = library ? reinterpret_cast<ActivateAudioInterfaceAsyncFn>(
                                         reinterpret_cast<void*>(GetProcAddress(library, "ActivateAudioInterfaceAsync")))
                                   : nullptr;
     if (!activate || processId == 0)
         return false;
-    ActivationParams params{kActivationProcessLoopback, {processId, kIncludeTargetProcessTree}};
-    PROPVARIANT activation;
-    PropVariantInit(&activation);
-    activation.vt = VT_BLOB;
-    activation.blob.cbSize = sizeof params;
-    activation.blob.pBlobData = reinterpret_cast<BYTE*>(&params);
-    win::KernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    auto* handler = new ActivationDone(done.get());
+    win::ComRef<Activation> activation;
+    *activation.Put() = new Activation(processId);
+    if (!activation->Done())
+        return false;
     win::ComRef<IActivateAudioInterfaceAsyncOperation> operation;
-    const HRESULT started =
-        activate(kProcessLoopbackDevice, __uuidof(IAudioClient), &activation, handler, operation.Put());
-    handler->Release();
+    const HRESULT started = activate(kProcessLoopbackDevice, __uuidof(IAudioClient), activation->Params(),
+                                     activation.get(), operation.Put());
     // Systems without process loopback answer at once, or never complete.
-    if (FAILED(started) || WaitForSingleObject(done.get(), 3000) != WAIT_OBJECT_0)
+    if (FAILED(started) || !operation || WaitForSingleObject(activation->Done(), kActivationWaitMs) != WAIT_OBJECT_0)
         return false;
     HRESULT result = E_FAIL;
     win::ComRef<IUnknown> unknown;
@@ -189,6 +270,13 @@ bool OpenDevice(IMMDevice* device, DWORD flags, OpenSource& source) {
     const MixFormat owned(mix);
     source.deviceName = FriendlyName(device);
     return StartCapture(source, *mix, flags);
+}
+
+std::string DefaultOutputName(IMMDeviceEnumerator* devices) {
+    win::ComRef<IMMDevice> output;
+    if (!devices || FAILED(devices->GetDefaultAudioEndpoint(eRender, eConsole, output.Put())))
+        return "no output";
+    return FriendlyName(output.get());
 }
 
 bool OpenDefaultOutput(IMMDeviceEnumerator* devices, OpenSource& source) {
@@ -227,7 +315,7 @@ bool OpenOutputMonitor(IMMDeviceEnumerator* devices, OpenSource& source) {
 
 class WasapiListener : public SoundListener {
   public:
-    explicit WasapiListener(WindowHandle game) : ring_(kRingBlocks) {
+    explicit WasapiListener(WindowHandle game) : ring_(kRingSeconds) {
         DWORD process = 0;
         GetWindowThreadProcessId(reinterpret_cast<HWND>(game), &process);
         processId_ = process;
@@ -246,12 +334,22 @@ class WasapiListener : public SoundListener {
         std::lock_guard lock(mutex_);
         return deviceName_;
     }
-    void Drain(const std::function<void(const SoundBlock&)>& take) override { ring_.Drain(take); }
-    std::optional<bool> TakeDeviceChange() override {
+    void Drain(const std::function<void(const SoundBlock&)>& take) override {
+        ring_.Drain(take);
+        const std::int64_t dropped = ring_.DroppedMs();
+        if (dropped > saidDroppedMs_) {
+            SoundChange change = Change(SoundChange::Kind::Dropped);
+            change.droppedMs = dropped - saidDroppedMs_;
+            change.totalDroppedMs = dropped;
+            saidDroppedMs_ = dropped;
+            Say(std::move(change));
+        }
+    }
+    std::optional<SoundChange> TakeChange() override {
         std::lock_guard lock(mutex_);
         if (changes_.empty())
             return std::nullopt;
-        const bool change = changes_.front();
+        SoundChange change = std::move(changes_.front());
         changes_.erase(changes_.begin());
         return change;
     }
@@ -271,6 +369,22 @@ class WasapiListener : public SoundListener {
         return false;
     }
 
+    SoundChange Change(SoundChange::Kind kind) const {
+        SoundChange change;
+        change.kind = kind;
+        change.source = source_;
+        change.device = DeviceName();
+        return change;
+    }
+    void Say(SoundChange change) {
+        std::lock_guard lock(mutex_);
+        changes_.push_back(std::move(change));
+    }
+    void SetDeviceName(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        deviceName_ = name;
+    }
+
     void Run() {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         {
@@ -286,108 +400,177 @@ class WasapiListener : public SoundListener {
                     break;
                 }
             }
-            {
-                std::lock_guard lock(mutex_);
-                deviceName_ = source_ == SoundSource::None ? (devices ? "no sound device offers what the computer plays"
-                                                                      : "the system's sound service does not answer")
-                                                           : source.deviceName;
-            }
+            SetDeviceName(source_ == SoundSource::None ? (devices ? "no sound device offers what the computer plays"
+                                                                  : "the system's sound service does not answer")
+                                                       : source.deviceName);
             SetEvent(ready_.get());
-            if (source_ != SoundSource::None)
-                Listen(devices.get(), source);
+            if (source_ != SoundSource::None) {
+                win::ComRef<DefaultOutputWatch> watch;
+                *watch.Put() = new DefaultOutputWatch;
+                const bool watching =
+                    devices && watch->Wake() && SUCCEEDED(devices->RegisterEndpointNotificationCallback(watch.get()));
+                Listen(devices.get(), source, watching ? watch.get() : nullptr);
+                if (watching)
+                    devices->UnregisterEndpointNotificationCallback(watch.get());
+            }
         }
         if (SUCCEEDED(com))
             CoUninitialize();
     }
 
-    // Reads packets until stopped; a source that fails is opened again once it can be.
-    void Listen(IMMDeviceEnumerator* devices, OpenSource& source) {
-        std::vector<float> samples(SoundRing::kBlockFloats);
+    // Reads packets until stopped: follows a new default output, opens a source that failed again
+    // once it can be, and gives up a source that gives nothing.
+    void Listen(IMMDeviceEnumerator* devices, OpenSource& source, DefaultOutputWatch* watch) {
         bool open = true;
+        bool fresh = true;  // what comes next starts a stream
+        std::int64_t retryAt = 0;
+        bool nothingSaid = false;
+        SilenceWatch silence;
+        silence.Restart(Clock());
         while (!stop_) {
+            if (watch)
+                WaitForSingleObject(watch->Wake(), kPollMs);
+            else
+                Sleep(kPollMs);
+            if (watch && watch->TakeChange())
+                FollowDefaultOutput(devices, source, open, fresh, retryAt, silence);
             if (!open) {
-                Sleep(kRetryMs);
+                if (Clock() < retryAt)
+                    continue;
+                retryAt = Clock() + kRetryMs;
                 source = OpenSource{};
                 if (Open(source_, devices, source)) {
                     open = true;
-                    std::lock_guard lock(mutex_);
-                    changes_.push_back(true);
+                    fresh = true;
+                    silence.Restart(Clock());
+                    SetDeviceName(source.deviceName);
+                    Say(Change(SoundChange::Kind::Back));
                 }
                 continue;
             }
-            Sleep(kPollMs);
-            UINT32 packet = 0;
-            HRESULT hr = source.capture->GetNextPacketSize(&packet);
-            while (SUCCEEDED(hr) && packet > 0) {
-                BYTE* data = nullptr;
-                UINT32 frames = 0;
-                DWORD flags = 0;
-                hr = source.capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
-                if (FAILED(hr))
-                    break;
-                const std::int64_t endMs = Clock();
-                const int channels = source.channels;
-                const int perChunk = SoundRing::kBlockFloats / std::max(1, channels);
-                for (UINT32 done = 0; done < frames;) {
-                    const int count = static_cast<int>(std::min<UINT32>(static_cast<UINT32>(perChunk), frames - done));
-                    Convert(source, flags & AUDCLNT_BUFFERFLAGS_SILENT ? nullptr : data + done * source.blockAlign,
-                            count, samples.data());
-                    const std::int64_t firstMs =
-                        endMs - static_cast<std::int64_t>(frames - done) * 1000 / std::max(1, source.rate);
-                    ring_.Push(firstMs, source.rate, channels, samples.data(), count);
-                    done += static_cast<UINT32>(count);
-                }
-                source.capture->ReleaseBuffer(frames);
-                hr = source.capture->GetNextPacketSize(&packet);
-            }
-            if (FAILED(hr)) {
+            if (FAILED(ReadPackets(source, fresh, silence))) {
                 // Unplugged, disabled, or the default output changed under it.
                 source = OpenSource{};
                 open = false;
-                std::lock_guard lock(mutex_);
-                changes_.push_back(false);
+                retryAt = Clock() + kRetryMs;
+                Say(Change(SoundChange::Kind::Gone));
+                continue;
+            }
+            if (!nothingSaid && silence.GaveNothing(Clock())) {
+                nothingSaid = true;
+                GiveUpNothing(devices, source, fresh);
             }
         }
     }
 
-    static void Convert(const OpenSource& source, const BYTE* data, int frames, float* out) {
-        const std::size_t count = static_cast<std::size_t>(frames) * source.channels;
-        if (!data) {
-            std::fill_n(out, count, 0.0f);
-            return;
+    // The default output changed: an endpoint listened to is no longer the default, and the new
+    // one is opened; the game's own sound goes on wherever the game plays.
+    void FollowDefaultOutput(IMMDeviceEnumerator* devices,
+                             OpenSource& source,
+                             bool& open,
+                             bool& fresh,
+                             std::int64_t& retryAt,
+                             SilenceWatch& silence) {
+        if (source_ != SoundSource::GameProcess) {
+            const bool wasOpen = open;
+            source = OpenSource{};
+            open = Open(source_, devices, source);
+            if (!open) {
+                retryAt = Clock() + kRetryMs;
+                if (wasOpen)
+                    Say(Change(SoundChange::Kind::Gone));
+                return;
+            }
+            fresh = true;
+            silence.Restart(Clock());
+            SetDeviceName(source.deviceName);
         }
-        const int bytes = source.bitsPerSample / 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            const BYTE* p = data + i * static_cast<std::size_t>(bytes);
-            if (source.isFloat && bytes == 4) {
-                float v;
-                std::memcpy(&v, p, 4);
-                out[i] = v;
-            } else if (bytes == 2) {
-                std::int16_t v;
-                std::memcpy(&v, p, 2);
-                out[i] = static_cast<float>(v) / 32768.0f;
-            } else if (bytes == 3) {
-                const std::int32_t v = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) | (p[2] << 24)) >> 8;
-                out[i] = static_cast<float>(v) / 8388608.0f;
-            } else if (bytes == 4) {
-                std::int32_t v;
-                std::memcpy(&v, p, 4);
-                out[i] = static_cast<float>(v) / 2147483648.0f;
-            } else {
-                out[i] = 0;
+        SoundChange change = Change(SoundChange::Kind::NewDefault);
+        change.output = DefaultOutputName(devices);
+        Say(std::move(change));
+    }
+
+    // Nothing came for a while: said once; the game's own sound is given up for what the default
+    // output plays (the game's sound may reach it by a way process loopback does not hear).
+    void GiveUpNothing(IMMDeviceEnumerator* devices, OpenSource& source, bool& fresh) {
+        const SoundSource from = source_;
+        if (from == SoundSource::GameProcess) {
+            for (const SoundSource tier : {SoundSource::DefaultOutput, SoundSource::OutputMonitor}) {
+                OpenSource next;
+                if (Open(tier, devices, next)) {
+                    source = std::move(next);
+                    source_ = tier;
+                    fresh = true;
+                    SetDeviceName(source.deviceName);
+                    break;
+                }
             }
         }
+        SoundChange change = Change(SoundChange::Kind::Nothing);
+        change.from = from;
+        Say(std::move(change));
+    }
+
+    // Takes every packet waiting into the ring, as one packet a poll, cut where the system said a
+    // glitch came.
+    HRESULT ReadPackets(OpenSource& source, bool& fresh, SilenceWatch& silence) {
+        const std::size_t width = static_cast<std::size_t>(source.channels);
+        std::size_t frames = 0;
+        cuts_.clear();
+        UINT32 packet = 0;
+        HRESULT hr = source.capture->GetNextPacketSize(&packet);
+        while (SUCCEEDED(hr) && packet > 0) {
+            BYTE* data = nullptr;
+            UINT32 count = 0;
+            DWORD flags = 0;
+            hr = source.capture->GetBuffer(&data, &count, &flags, nullptr, nullptr);
+            if (FAILED(hr))
+                break;
+            if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) {
+                if (frames > 0)
+                    cuts_.push_back(frames);
+                else
+                    fresh = true;
+            }
+            if (gathered_.size() < (frames + count) * width)
+                gathered_.resize((frames + count) * width);
+            float* out = gathered_.data() + frames * width;
+            if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
+                std::fill_n(out, count * width, 0.0f);
+            else
+                ConvertSamples(source.layout, data, count * width, out);
+            frames += count;
+            source.capture->ReleaseBuffer(count);
+            hr = source.capture->GetNextPacketSize(&packet);
+        }
+        if (frames == 0)
+            return hr;
+        // The newest frame was captured about now.
+        const std::int64_t now = Clock();
+        const std::int64_t firstMs = now - static_cast<std::int64_t>(frames) * 1000 / source.rate;
+        silence.Heard(gathered_.data(), frames * width, now);
+        cuts_.push_back(frames);
+        std::size_t from = 0;
+        for (const std::size_t to : cuts_) {
+            ring_.Push(firstMs + static_cast<std::int64_t>(from) * 1000 / source.rate, source.rate, source.channels,
+                       gathered_.data() + from * width, static_cast<int>(to - from), fresh || from > 0);
+            from = to;
+        }
+        fresh = false;
+        return hr;
     }
 
     SoundRing ring_;
+    std::vector<float> gathered_;     // the capture thread's: what one poll brought
+    std::vector<std::size_t> cuts_;   // and where in it the system said glitches came
+    std::int64_t saidDroppedMs_ = 0;  // the reader's
     DWORD processId_ = 0;
     win::KernelHandle ready_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<SoundSource> source_{SoundSource::None};
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::string deviceName_;
-    std::vector<bool> changes_;
+    std::vector<SoundChange> changes_;
     std::thread thread_;
 };
 
