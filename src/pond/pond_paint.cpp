@@ -225,6 +225,7 @@ void Pond::Paint(Canvas& canvas) const {
         }
     }
     PaintChat(canvas);
+    PaintLootWindowAndErrorLine(canvas);
     if (Hovering())
         PaintTooltip(canvas);
 }
@@ -253,6 +254,36 @@ void Pond::PaintLoginScreen(Canvas& target) const {
     canvas.Fill({400, 348, 624, 372}, kLoginText);
     canvas.Fill({402, 350, 622, 370}, kLoginField);
     DrawText(adapter, 408, 355, accountText_, kChatEntryText, kTextShadow);
+}
+
+// The loot window as the game's default interface draws it: a dark panel in a stone-grey frame,
+// the bag's round portrait at its top left, "Items" in the game's gold, and one row: the fish's
+// icon in its slot and its name in white (an everyday item). The error line: the game's red,
+// centred, a sixth of the window's height down, fading into the scene at its end.
+void Pond::PaintLootWindowAndErrorLine(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    SafeCanvasAdapter adapter(canvas);
+    if (lootOpen_) {
+        const Rect& r = kLootWindowRect;
+        canvas.Fill(r, Color{8, 6, 4});
+        canvas.Fill({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Color{128, 116, 96});
+        canvas.Fill({r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, Color{18, 14, 10});
+        canvas.Ellipse(r.left + 26, r.top + 26, 20, 20, Color{96, 84, 64});
+        canvas.Ellipse(r.left + 26, r.top + 26, 16, 16, Color{112, 70, 36});
+        DrawText(adapter, r.left + 60, r.top + 16, "Items", Color{255, 209, 0}, kTextShadow, 2);
+        const Rect slot{r.left + 14, r.top + 64, r.left + 50, r.top + 100};
+        canvas.Fill(slot, Color{150, 150, 150});
+        canvas.Fill({slot.left + 2, slot.top + 2, slot.right - 2, slot.bottom - 2}, Color{60, 84, 112});
+        canvas.Ellipse((slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2, 12, 6, Color{150, 172, 196});
+        DrawText(adapter, slot.right + 6, slot.top + 12, kLootedFishName, Color{255, 255, 255}, kTextShadow, 2);
+    }
+    if (const int phase = ErrorPhase(); phase >= 0) {
+        constexpr int kScale = 3;
+        const int width = static_cast<int>(errorText_.size()) * kGlyphAdvance * kScale;
+        const Color color = Lerp(kErrorRed, Color{70, 70, 80}, phase, kErrorFadeSteps + 1);
+        DrawText(adapter, kDefaultWidth / 2 - width / 2, kErrorLineMiddleY - kGlyphRows * kScale / 2, errorText_, color,
+                 kTextShadow, kScale);
+    }
 }
 
 void Pond::PaintScene(Canvas& target) const {

@@ -441,9 +441,9 @@ TEST(PondOutcomes, AClickWhileTheLineIsInTheAirMisses) {
 }
 
 TEST(PondCounters, FormatsOneKeyValueLinePerCounter) {
-    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, {"hi", "/sit"}}),
+    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, {"hi", "/sit"}}),
               "casts=1\nlanded=2\nbites=3\ncaught=4\nlooted=5\nearly=6\nescaped=7\nmissed=8\njumps=9\n"
-              "whispers=10\nlogout=11\nlogin_keys=12\nchat=hi\nchat=/sit\n");
+              "whispers=10\nlogout=11\nlogin_keys=12\nnot_taken=13\nchat=hi\nchat=/sit\n");
 }
 
 int PixelsOf(const BufferCanvas& frame, Color color, Rect* bounds = nullptr) {
