@@ -35,8 +35,9 @@ class Sketch {
 
 // How far a cell's mean colour may move (the sum over red, green and blue) and still show the
 // same: the water's shimmer, the bobber coming and going, the light of the hour move a cell's
-// mean by a few units; another picture moves nearly every cell by far more.
-inline constexpr int kCellTolerance = 30;
+// mean by a few units between two keys; another picture moves nearly every cell by more, even a
+// dark login screen over water at night.
+inline constexpr int kCellTolerance = 20;
 
 // The share of cells that must have changed for a frame to show no longer the world: a login
 // screen, the character list or a loading screen replace the picture as a whole. The tooltip, the
