@@ -29,6 +29,8 @@ struct PondOptions {
     // Bites show no spray; what else plays on the same output ("other", "music", "voice"; empty: nothing).
     bool night = false;
     std::wstring noise;
+    // How many fish the bags take, -1: they never fill.
+    int bags = -1;
 };
 
 class Pond {
