@@ -10,7 +10,9 @@
 namespace fishing {
 namespace {
 
-thread_local FrameWatcher t_frameWatcher;
+// A plain pointer to the scope's watcher: a thread-local object with a destructor is freed before
+// that destructor runs where thread-local storage is emulated (MinGW), which crashes at thread exit.
+thread_local const FrameWatcher* t_frameWatcher = nullptr;
 
 std::mutex g_problemMutex;
 std::optional<std::string> g_problem;
@@ -48,7 +50,7 @@ bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMP& image) {
     if (!CaptureFrameFile(hwnd) || !ReadWholeFrame(image, capture::kFrameFile))
         return false;
     if (t_frameWatcher)
-        t_frameWatcher(image);
+        (*t_frameWatcher)(image);
     return true;
 }
 
@@ -61,7 +63,7 @@ bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMPFileCopy& frame) {
         return false;
     }
     if (t_frameWatcher)
-        t_frameWatcher(frame.Image());
+        (*t_frameWatcher)(frame.Image());
     return true;
 }
 
@@ -73,8 +75,8 @@ bool CaptureAndReadFrameRows(platform::WindowHandle hwnd, BMP& band, int top, in
     return CaptureFrameFile(hwnd) && ReadFrameRows(band, capture::kFrameFile, top, bottom, firstRow);
 }
 
-FrameWatchScope::FrameWatchScope(FrameWatcher watcher) {
-    t_frameWatcher = std::move(watcher);
+FrameWatchScope::FrameWatchScope(FrameWatcher watcher) : watcher_(std::move(watcher)) {
+    t_frameWatcher = watcher_ ? &watcher_ : nullptr;
 }
 
 FrameWatchScope::~FrameWatchScope() {

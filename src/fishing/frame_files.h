@@ -35,6 +35,9 @@ class FrameWatchScope {
     ~FrameWatchScope();
     FrameWatchScope(const FrameWatchScope&) = delete;
     FrameWatchScope& operator=(const FrameWatchScope&) = delete;
+
+  private:
+    FrameWatcher watcher_;
 };
 
 // Reads `file` into `image`; true only when the read gave the whole image.
