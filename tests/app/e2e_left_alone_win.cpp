@@ -99,9 +99,9 @@ Calibration LeftAloneEndToEnd::calibrated;
 // and the session ends within that cycle, saying why, with its summary.
 TEST_F(LeftAloneEndToEnd, ADisconnectMidSessionPressesNothingIntoTheLoginScreen) {
     PondOptions options;
-    // The pond's clock starts with its process, which may take long to show its window on a busy
-    // machine; the first cast follows the window by a second or two, its fish some 12 s later.
-    options.disconnectMs = 40000;
+    // The pond's clock starts as it opens its window; the first cast follows by a few seconds,
+    // its fish some 12 s later, and the second cast about a second after that.
+    options.disconnectMs = 22000;
     OpenPond(options);
     ASSERT_TRUE(pond->Ready()) << "the pond never opened";
     const auto lines = SessionUntilItStops(120s);
