@@ -56,7 +56,8 @@ class LeftAloneEndToEnd : public ::testing::Test {
             return;
         OpenPond(PondOptions{});
         if (pond->Ready())
-            calibrated = CalibrateByPicking(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
+            calibrated =
+                CalibrateByPicking(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
     }
     static void TearDownTestSuite() {
         delete pond;

@@ -35,8 +35,8 @@ BMP FrameOf(const pond::Pond& pond) {
 }
 
 pond::Options Quick(pond::Scene scene, std::optional<int> bags = std::nullopt) {
-    return pond::Options{.scene = scene, .landMs = 0, .biteRange = pond::BiteRange{.minMs = 100, .maxMs = 100},
-                         .bags = bags};
+    return pond::Options{
+        .scene = scene, .landMs = 0, .biteRange = pond::BiteRange{.minMs = 100, .maxMs = 100}, .bags = bags};
 }
 
 // Casts at `now` and catches at the bite, with Shift; returns the click's time.
@@ -215,10 +215,9 @@ class LeftAloneTest : public SimGameTest {
     int PressesFrom(std::int64_t from) const {
         int count = 0;
         for (const auto& e : desktop.Events()) {
-            const bool press =
-                (e.kind == Kind::Key && !e.release) ||
-                (e.kind == Kind::MouseButton && (e.button == platform::MouseButtonAction::LeftDown ||
-                                                 e.button == platform::MouseButtonAction::RightDown));
+            const bool press = (e.kind == Kind::Key && !e.release) ||
+                               (e.kind == Kind::MouseButton && (e.button == platform::MouseButtonAction::LeftDown ||
+                                                                e.button == platform::MouseButtonAction::RightDown));
             count += press && e.time >= from;
         }
         return count;
@@ -309,7 +308,8 @@ TEST_F(SimGameTest, AFlashOfTheWholePictureIsLookedAtAgain) {
         auto flashing = std::make_shared<FlashingGame>();
         flashing->flashMs = flashMs;
         flashing->alwaysIndicator = true;
-        flashing->dots = {{{510, 210}, sim::Rgb(255, 255, 255)}, {{511, 210}, sim::Rgb(255, 255, 255)},
+        flashing->dots = {{{510, 210}, sim::Rgb(255, 255, 255)},
+                          {{511, 210}, sim::Rgb(255, 255, 255)},
                           {{510, 211}, sim::Rgb(255, 255, 255)}};
         flashing->dotsAfterCastMs = 4000;
         hwnd = desktop.AddWindow(fishing::kGameWindowTitle, {100, 50, 1124, 818}, {8, 31}, flashing);
