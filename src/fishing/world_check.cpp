@@ -55,9 +55,31 @@ double Sketch::ChangedShare(const Sketch& other) const {
     return static_cast<double>(changed) / static_cast<double>(cells_.size());
 }
 
+double Sketch::ChangedShareBeyondLight(const Sketch& other) const {
+    double mine[3] = {0, 0, 0}, theirs[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            mine[c] += cells_[i][c];
+            theirs[c] += other.cells_[i][c];
+        }
+    }
+    double gain[3];
+    for (int c = 0; c < 3; ++c)
+        gain[c] = theirs[c] > 0 ? mine[c] / theirs[c] : 1.0;
+    int changed = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        double distance = 0;
+        for (int c = 0; c < 3; ++c)
+            distance += std::abs(cells_[i][c] - other.cells_[i][c] * gain[c]);
+        changed += distance > kCellTolerance;
+    }
+    return static_cast<double>(changed) / static_cast<double>(cells_.size());
+}
+
 bool WorldSight::StillTheWorld(const BMP& frame) {
     const Sketch now(frame);
-    if (last_ && now.ChangedShare(*last_) >= kWorldGoneShare)
+    if (last_ && now.ChangedShare(*last_) >= kWorldGoneShare &&
+        now.ChangedShareBeyondLight(*last_) >= kWorldGoneShareBeyondLight)
         return false;
     if (!firstLootPlace_)
         firstLootPlace_.emplace(frame, kLootWindowPlace);

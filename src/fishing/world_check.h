@@ -28,6 +28,10 @@ class Sketch {
     // The share of cells, 0 to 1, whose mean colour differs from the same cell of `other` by more
     // than kCellTolerance.
     double ChangedShare(const Sketch& other) const;
+    // The same once `other` is lit as this one is: each channel of it scaled by the ratio of the
+    // two sketches' means, so that a picture that only grew darker or lighter as a whole (rain, a
+    // cloud before the sun) shows no change.
+    double ChangedShareBeyondLight(const Sketch& other) const;
 
   private:
     std::array<std::array<int, 3>, kColumns * kRows> cells_{};
@@ -43,6 +47,9 @@ inline constexpr int kCellTolerance = 20;
 // screen, the character list or a loading screen replace the picture as a whole. The tooltip, the
 // chat, the loot window and the error line together cover less than a tenth of it.
 inline constexpr double kWorldGoneShare = 0.75;
+// The share that must have changed beyond the light as well: another picture is not the world
+// lit otherwise (rain, a cloud, dusk come all at once darken or lighten it as a whole).
+inline constexpr double kWorldGoneShareBeyondLight = 0.5;
 
 // A frame that no longer shows the world is looked at again this much later before the session
 // believes it: a lightning flash or a spell's glare changes the whole picture for a moment only.

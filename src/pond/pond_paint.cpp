@@ -248,8 +248,21 @@ void Pond::PaintChat(Canvas& target) const {
 void Pond::PaintLoginScreen(Canvas& target) const {
     SafeCanvas canvas(target, options_.indicator);
     SafeCanvasAdapter adapter(canvas);
-    canvas.Fill({0, 0, 4096, 4096}, kLoginBack);
+    // As the game's login screens are: a painted scene of their own, here a night sky over a
+    // glowing gate between dark cliffs, the name at the top, the account-name field below.
+    for (int y = 0; y < kDefaultHeight; ++y)
+        canvas.Fill({0, y, 4096, y + 1}, Lerp(Color{10, 8, 30}, Color{60, 36, 70}, y, kDefaultHeight));
+    canvas.Fill({0, kDefaultHeight, 4096, 4096}, Color{60, 36, 70});
+    for (int ring = 0; ring < 8; ++ring)
+        canvas.Ellipse(512, 300, 200 - ring * 22, 170 - ring * 19,
+                       Lerp(Color{120, 60, 30}, Color{250, 190, 90}, ring, 7));
+    canvas.Fill({0, 560, 4096, 4096}, Color{12, 10, 14});
+    canvas.Fill({0, 0, 180, 4096}, Color{12, 10, 14});
+    canvas.Fill({844, 0, 4096, 4096}, Color{12, 10, 14});
+    DrawText(adapter, 356, 40, "WORLD OF POND", kLoginText, kTextShadow, 5);
+    canvas.Fill({340, 236, 684, 292}, kLoginBack);
     DrawText(adapter, 380, 250, "Disconnected", kLoginText, kTextShadow, 3);
+    canvas.Fill({396, 322, 628, 378}, kLoginBack);
     DrawText(adapter, 412, 330, "Account Name", kLoginText, kTextShadow);
     canvas.Fill({400, 348, 624, 372}, kLoginText);
     canvas.Fill({402, 350, 622, 370}, kLoginField);

@@ -87,6 +87,31 @@ TEST(WorldSight, TheLoginScreenIsNotTheWorldAndNothingOfTheWorldIsTakenForIt) {
     }
 }
 
+// The world darkened or lightened as a whole, all at once (rain, a cloud before the sun), is still
+// the world in every scene.
+TEST(WorldSight, TheWorldInOtherLightIsStillTheWorld) {
+    for (const pond::Scene scene : kScenes) {
+        SCOPED_TRACE(pond::SceneName(scene));
+        const BMP world = FrameOf(pond::Pond(Quick(scene)));
+        for (const int percent : {70, 80, 120}) {
+            SCOPED_TRACE(percent);
+            BMP lit = world;
+            for (int y = 0; y < lit.TellHeight(); ++y) {
+                for (int x = 0; x < lit.TellWidth(); ++x) {
+                    RGBApixel& p = lit(x, y);
+                    const auto scaled = [&](std::uint8_t v) {
+                        return static_cast<std::uint8_t>(std::min(255, v * percent / 100));
+                    };
+                    p = {scaled(p.Blue), scaled(p.Green), scaled(p.Red), 0};
+                }
+            }
+            fishing::WorldSight sight;
+            ASSERT_TRUE(sight.StillTheWorld(world));
+            EXPECT_TRUE(sight.StillTheWorld(lit));
+        }
+    }
+}
+
 // The light of the hour moves slowly: followed frame after frame, it never looks like another
 // picture, although the last frame differs from the first as much as a login screen does.
 TEST(WorldSight, SlowLightIsFollowed) {
@@ -280,14 +305,16 @@ TEST_F(LeftAloneTest, FullBagsEndTheSessionWithinTwoCatches) {
     }
 }
 
-// A flash of the whole picture at the moment of a key (lightning, a spell's glare) is looked at
-// again and lets the key go; a picture that stays changed holds the key back for good.
+// Another picture for a moment at a key (a spell's glare, a flicker of the game) is looked at
+// again and lets the key go; one that stays holds the key back for good.
 class FlashingGame : public FakeGame {
   public:
     void Paint(sim::Surface& s, const sim::WindowState& state) override {
         FakeGame::Paint(s, state);
-        if (flashFrom >= 0 && state.now >= flashFrom && state.now < flashFrom + flashMs)
+        if (flashFrom >= 0 && state.now >= flashFrom && state.now < flashFrom + flashMs) {
             s.Fill(sim::Rgb(250, 250, 250));
+            s.FillRect({0, s.Height() / 2, s.Width(), s.Height()}, sim::Rgb(0, 0, 0));
+        }
     }
     void OnMouseButton(platform::MouseButtonAction action, const sim::WindowState& state) override {
         FakeGame::OnMouseButton(action, state);
@@ -299,7 +326,7 @@ class FlashingGame : public FakeGame {
     std::int64_t flashMs = 0;
 };
 
-TEST_F(SimGameTest, AFlashOfTheWholePictureIsLookedAtAgain) {
+TEST_F(SimGameTest, AnotherPictureForAMomentIsLookedAtAgain) {
     for (const std::int64_t flashMs : {std::int64_t{500}, std::int64_t{1} << 40}) {
         SCOPED_TRACE(flashMs);
         TearDown();

@@ -534,9 +534,16 @@ TEST(PondChat, TheChatLineSendsChatAndLogsOut) {
                                                                        .logouts = 1,
                                                                        .loginKeys = 2,
                                                                        .chats = {"1 hi"}}));
-    // The login screen: no whisper, no water, no bobber, whatever comes.
+    // The login screen: no whisper, no water, no bobber, whatever comes; only the field's text.
+    Pond disconnected(Options{.seed = 3, .disconnectAtMs = 0});
+    disconnected.Character(L'1', 600);
+    BufferCanvas other(kDefaultWidth, kDefaultHeight);
+    disconnected.Paint(other);
     const BufferCanvas& frame = Frame(pond);
-    EXPECT_EQ(frame.At(500, 200), frame.At(100, 700));
+    for (int y = 0; y < kDefaultHeight; y += 7) {
+        for (int x = 0; x < kDefaultWidth; x += 7)
+            ASSERT_EQ(frame.At(x, y), other.At(x, y)) << x << "," << y;
+    }
 }
 
 // A disconnect takes the bobber and the fish away; the window closes at its time.
