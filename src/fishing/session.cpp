@@ -16,6 +16,7 @@
 #include "fishing/numbers.h"
 #include "fishing/search.h"
 #include "fishing/whisper.h"
+#include "fishing/world_check.h"
 #include "input/input.h"
 
 namespace fishing {
@@ -115,6 +116,23 @@ void LogOut(platform::WindowHandle hwnd) {
     PressKey(kEnterKey, 0, hwnd);
 }
 
+// The pause after a fishing cycle. After a catch the bags are looked at in its middle, once the
+// game has drawn what the catch left (its loot window, its error line), so that the pause keeps
+// its length. True when they are full.
+bool PauseAndLookAtTheBags(BagWatch& bags, bool caught, platform::WindowHandle hwnd, bool looted,
+                           const WorldWatch& world) {
+    if (!caught) {
+        platform::Sleep(kAfterCycleDelayMs);
+        return false;
+    }
+    const std::int64_t end = platform::Clock() + kAfterCycleDelayMs;
+    platform::Sleep(kAfterCycleDelayMs / 2);
+    const bool full = bags.BagsFull(hwnd, looted, world.Sight().FirstLootPlace());
+    if (const std::int64_t left = end - platform::Clock(); left > 0)
+        platform::Sleep(static_cast<std::uint32_t>(left));
+    return full;
+}
+
 int DrawCycleToJump() {
     return platform::Rand() % kJumpSpan + kJumpMin;
 }
@@ -201,12 +219,15 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         }
     };
 
-    // The session ends before its next key, click or pointer move once the game is gone (the
-    // input module holds those back meanwhile).
+    // The session ends before its next key, click or pointer move once the game is gone, and
+    // before its next key once the game no longer shows the world (the input module holds those
+    // back meanwhile).
+    const WorldWatch world(hwnd);
+    BagWatch bags;
     const auto gameGone = [&] {
-        if (StillTheGame(hwnd))
+        if (StillTheGame(hwnd) && !world.Gone())
             return false;
-        host.AppendLog(ElapsedPrefix(sessionStart) + kGameClosedLine);
+        host.AppendLog(ElapsedPrefix(sessionStart) + (world.Gone() ? kWorldGoneLine : kGameClosedLine));
         return true;
     };
     bool gameWasAway = false;
@@ -220,8 +241,9 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         }
         if (platform::Clock() >= logoutAt) {
             LogOut(hwnd);
-            host.AppendLog(ElapsedPrefix(sessionStart) + "Logged out after " + std::to_string(*logoutMinutes) +
-                           " minutes.\n");
+            if (!gameGone())
+                host.AppendLog(ElapsedPrefix(sessionStart) + "Logged out after " + std::to_string(*logoutMinutes) +
+                               " minutes.\n");
             break;
         }
         const HeldBackInput heldBackBefore = HeldBackInputSoFar();
@@ -240,6 +262,8 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         if (cycle >= cycleToJump) {
             show(SessionStep::Jumping);
             PressKey(kJumpKey, 1, hwnd);
+            if (gameGone())
+                break;
             LogHeldBackInput(host, sessionStart, heldBackBefore);
             gameWasAway = HeldBackForWantOfTheGame(heldBackBefore);
             cycle = 0;
@@ -253,6 +277,8 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         SendText(kCastText, hwnd);
         const bool castWentOut = HeldBackInputSoFar() == heldBackBefore;
         counts.casts += castWentOut;
+        if (gameGone())
+            break;
         FocusGameWindow(hwnd);
         host.AppendLog(ElapsedPrefix(sessionStart) + "Scanning for Fish\n");
         show(SessionStep::Searching);
@@ -297,7 +323,17 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
             CallThePlayer(host);
             break;
         }
-        platform::Sleep(kAfterCycleDelayMs);
+        if (PauseAndLookAtTheBags(bags, watch == WatchEnd::Splash, hwnd, autoloot, world)) {
+            // Fishing on would only hook fish for nothing; a player who asked to be logged out is
+            // logged out now rather than left standing at the water.
+            if (logoutMinutes)
+                LogOut(hwnd);
+            if (gameGone())
+                break;
+            host.AppendLog(ElapsedPrefix(sessionStart) + (logoutMinutes ? kBagsFullLogoutLine : kBagsFullLine));
+            CallThePlayer(host);
+            break;
+        }
     }
 }
 

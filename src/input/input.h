@@ -30,6 +30,13 @@ HeldBackInput HeldBackInputSoFar();
 // back. Set by the session for its length; without one every window is taken as the game's.
 void SetGameCheck(std::function<bool(platform::WindowHandle)> stillTheGame);
 
+// Tells whether the game may take a key or button press now (it still shows the world the session
+// fishes in, not a login screen); asked before every press, never before a release or a pointer
+// move, and only once the press would otherwise go out (the game is the window and is in front).
+// A press it refuses is held back and counted as the game's going. Set by the session for its
+// length; without one every press may go.
+void SetPressCheck(std::function<bool(platform::WindowHandle)> mayPress);
+
 // Releases every key and mouse button that this program pressed and has not released yet; safe
 // from any thread, and at any moment of another thread's key press or click.
 void ReleaseHeldInput();

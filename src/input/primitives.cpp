@@ -29,6 +29,7 @@ std::atomic<std::uint64_t> g_heldBackRefused{0};
 std::atomic<std::uint64_t> g_heldBackGameGone{0};
 // Under g_inputMutex.
 std::function<bool(platform::WindowHandle)> g_stillTheGame;
+std::function<bool(platform::WindowHandle)> g_mayPress;
 
 // False (and counted) when the window is no longer the game's.
 bool StillTheGame(platform::WindowHandle hwnd) {
@@ -55,6 +56,10 @@ bool SendIntoGame(platform::WindowHandle hwnd, bool button, const auto& send) {
         return false;
     if (!platform::IsInFront(hwnd) || (button && !platform::IsUnderPointer(hwnd))) {
         CountHeldBackForWantOfTheGame();
+        return false;
+    }
+    if (g_mayPress && !g_mayPress(hwnd)) {
+        ++g_heldBackGameGone;
         return false;
     }
     if (!send()) {
@@ -171,6 +176,11 @@ HeldBackInput HeldBackInputSoFar() {
 void SetGameCheck(std::function<bool(platform::WindowHandle)> stillTheGame) {
     std::lock_guard lock(g_inputMutex);
     g_stillTheGame = std::move(stillTheGame);
+}
+
+void SetPressCheck(std::function<bool(platform::WindowHandle)> mayPress) {
+    std::lock_guard lock(g_inputMutex);
+    g_mayPress = std::move(mayPress);
 }
 
 void ReleaseHeldInput() {

@@ -61,7 +61,8 @@ std::string FormatCounters(const Counters& c) {
     const std::pair<const char*, int> lines[] = {
         {"casts", c.casts},   {"landed", c.landed},   {"bites", c.bites},       {"caught", c.caught},
         {"looted", c.looted}, {"early", c.early},     {"escaped", c.escaped},   {"missed", c.missed},
-        {"jumps", c.jumps},   {"whispers", c.whispers}, {"logout", c.logouts}, {"login_keys", c.loginKeys}};
+        {"jumps", c.jumps},   {"whispers", c.whispers}, {"logout", c.logouts}, {"login_keys", c.loginKeys},
+        {"not_taken", c.notTaken}};
     std::string out;
     for (const auto& [key, value] : lines)
         out += std::string(key) + "=" + std::to_string(value) + "\n";
@@ -130,6 +131,7 @@ void Pond::Advance(std::int64_t now) {
     if (state_ == BobberState::Splashing && now_ >= escapeTime()) {
         state_ = BobberState::None;
         ++counters_.escaped;
+        ShowError(kFishGotAwayText);
     }
 }
 
@@ -140,6 +142,8 @@ void Pond::ShowLoginScreen() {
     state_ = BobberState::None;
     chatOpen_ = false;
     chatText_.clear();
+    lootOpen_ = false;
+    errorAt_ = -1;
     loginScreen_ = true;
 }
 
@@ -168,6 +172,9 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
     // While the chat entry line is open, keys type into it and act on nothing else.
     if (chatOpen_)
         return;
+    constexpr std::uint16_t kEscapeKey = 0x1B;
+    if (virtualKey == kJumpKey || virtualKey == kEscapeKey)
+        lootOpen_ = false;  // moving closes the loot window, as Escape does
     if (LureKeyDown(virtualKey))
         return;
     if (virtualKey == kJumpKey) {
@@ -233,11 +240,11 @@ void Pond::RightClick(Point windowPosition, bool shiftDown, std::int64_t now) {
     }
     if (state_ == BobberState::Floating) {
         ++counters_.early;
+        ShowError(kNoFishHookedText);
     } else {
         ++counters_.caught;
         catchDelaysMs_.push_back(static_cast<int>(now - biteAt_));
-        if (shiftDown)
-            ++counters_.looted;
+        LootCatch(shiftDown);
     }
     state_ = BobberState::None;
 }
@@ -282,8 +289,10 @@ int Pond::BobOffset() const {
 }
 
 Pond::Look Pond::CurrentLook() const {
+    const int errorPhase = ErrorPhase();
     Look look{state_,     castIndex_,   Hovering(),   SplashPhase(), MotionPhase(), WhisperPhase(),
-              chatOpen_,  chatText_,    loginScreen_, accountText_,  counters_};
+              chatOpen_,  chatText_,    loginScreen_, accountText_,  lootOpen_,     errorPhase,
+              errorPhase >= 0 ? errorText_ : std::string(),          counters_};
     look.lure = lure_.CurrentLook();
     return look;
 }
@@ -310,6 +319,7 @@ std::int64_t Pond::NextLookChange() const {
     soonest(lure_.NextLookChange());
     if (loginScreen_)
         return next;
+    soonest(NextErrorChange());
     switch (state_) {
         case BobberState::None:
             break;

@@ -20,7 +20,10 @@
 //   - what happens to a player left alone: a whisper line in the chat at a chosen time, in the
 //     game's whisper colour, fading after a while; a chat entry line that Enter opens and Enter
 //     submits ("/logout" shows the login screen); a disconnect at a chosen time, after which the
-//     login screen's account-name field takes every key; the window closing at a chosen time.
+//     login screen's account-name field takes every key; the window closing at a chosen time;
+//     bags that fill up: once they are full, a looted catch stays in the loot window, which stays
+//     open, and the game's red error line says "Inventory is full." (a missed fish draws that
+//     line too, with its own words).
 //
 // Bites follow the game's rule unless a range is given: the fishing channel lasts 20 s and the
 // bobber splashes 3, 7, 13 or 17 s after the cast key (each as likely, drawn per cast), and the
@@ -85,6 +88,23 @@ inline constexpr int kWhisperFadeStepMs = 400;
 // The longest line the chat entry and the account-name field take.
 inline constexpr std::size_t kMostTypedCharacters = 64;
 
+// The game's error line: its red, centred, a sixth of the window's height down; it shows for a
+// while at full colour, then fades in steps. Its words for a catch that full bags cannot take,
+// for a click before the bite and for a fish that got away.
+inline constexpr Color kErrorRed{255, 26, 26};
+inline constexpr int kErrorLineMiddleY = kDefaultHeight / 6;
+inline constexpr int kErrorShowsMs = 3000;
+inline constexpr int kErrorFadeSteps = 4;
+inline constexpr int kErrorFadeStepMs = 250;
+inline constexpr char kInventoryFullText[] = "Inventory is full.";
+inline constexpr char kNoFishHookedText[] = "No fish are hooked.";
+inline constexpr char kFishGotAwayText[] = "Your fish got away!";
+// The loot window, where the game's default interface opens it: to the left, below the
+// player's portrait. It shows the one fish it holds, and stays open until the character moves
+// (a jump) or Escape closes it.
+inline constexpr Rect kLootWindowRect{24, 148, 214, 336};
+inline constexpr char kLootedFishName[] = "Raw Mackerel";
+
 // Dark and Bright are even scenes whose bobber and water never reach a splash threshold before the
 // bite. The other three are drawn as the game draws its water, for the bite watch to be proven on:
 //   Dusk: blue water; a beige cork with red and blue feathers and a thin pale line; a spray of a few
@@ -140,6 +160,8 @@ struct Options {
     Noise noise = Noise::None;
     // The lure the character carries, on its key.
     LureOptions lure{};
+    // How many fish the bags take; none: they never fill.
+    std::optional<int> bags{};
 };
 
 // A sound of the pond's life: a plop when a bobber lands, a splash when a fish bites.
@@ -162,14 +184,15 @@ struct Counters {
     int whispers = 0;     // whisper lines shown
     int logouts = 0;      // "/logout" sent from the chat entry line
     int loginKeys = 0;    // keys pressed on the login screen (modifiers and function keys aside)
+    int notTaken = 0;     // fish caught with Shift that full bags could not take
     std::vector<std::string> chats{};  // every other line sent from the chat entry line
     LureCounters lure{};
     friend bool operator==(const Counters&, const Counters&) = default;
 };
 
 // "casts=N" ... one `key=value` line per counter, each ended by a line feed, then "whispers=N",
-// "logout=N", "login_keys=N", a "chat=<text>" line for each line sent to the chat, then the lure's
-// lines once a lure key was pressed.
+// "logout=N", "login_keys=N", "not_taken=N", a "chat=<text>" line for each line sent to the chat,
+// then the lure's lines once a lure key was pressed.
 std::string FormatCounters(const Counters& counters);
 
 // Somewhere the model draws, addressed in window coordinates. Implementations clip.
@@ -225,6 +248,9 @@ class Pond {
         std::string chatText;
         bool loginScreen = false;
         std::string accountText;
+        bool lootOpen = false;
+        int errorPhase = -1;  // -1 none, 0 full colour, then the fade's steps
+        std::string errorText;
         Counters counters;
         PondLure::Look lure{};
         friend bool operator==(const Look&, const Look&) = default;
@@ -264,6 +290,9 @@ class Pond {
     // True once the window's closing time has come; its host then closes it.
     bool Closed() const { return options_.closeAtMs && now_ >= *options_.closeAtMs; }
     bool OnLoginScreen() const { return loginScreen_; }
+    bool LootWindowOpen() const { return lootOpen_; }
+    // The error line's words while it shows; empty otherwise.
+    std::string ErrorLine() const { return ErrorPhase() >= 0 ? errorText_ : std::string(); }
     // The sounds due since the last call, in order, each at the time it happened.
     std::vector<SoundCue> TakeSoundCues();
 
@@ -286,6 +315,12 @@ class Pond {
     void PaintLoginScreen(Canvas& canvas) const;
     // The lure's part of a key (pond_lure.cpp); true when the key has done all it does.
     bool LureKeyDown(std::uint16_t virtualKey);
+    // The bags, the loot window and the error line (pond_loot.cpp).
+    void LootCatch(bool shiftDown);
+    void ShowError(const char* text);
+    int ErrorPhase() const;
+    std::int64_t NextErrorChange() const;
+    void PaintLootWindowAndErrorLine(Canvas& canvas) const;
 
     Options options_;
     PondRandom random_;
@@ -303,6 +338,10 @@ class Pond {
     std::string chatText_;
     bool loginScreen_ = false;
     std::string accountText_;
+    int fishInBags_ = 0;
+    bool lootOpen_ = false;
+    std::string errorText_;
+    std::int64_t errorAt_ = -1;
     struct Ripple {
         int x, y, length;
     };

@@ -59,7 +59,7 @@ constexpr long long kMaxMs = 24LL * 3600 * 1000;
 bool IsKnownOption(const std::wstring& name) {
     return name == L"--seed" || name == L"--scene" || name == L"--pos" || name == L"--stats" ||
            name == L"--indicator" || name == L"--bite" || name == L"--land" || name == L"--whisper" ||
-           name == L"--disconnect" || name == L"--close" || name == L"--noise";
+           name == L"--disconnect" || name == L"--close" || name == L"--noise" || name == L"--bags";
 }
 
 // A seed: up to 19 decimal digits and nothing else.
@@ -114,6 +114,11 @@ std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstr
         } else {
             return "expected game, or MIN_MS,MAX_MS with MIN_MS no greater than MAX_MS";
         }
+    } else if (name == L"--bags") {
+        long long fish = 0;
+        if (!ParseNumber(value, 0, 1000000, fish))
+            return "expected how many fish the bags take, from 0";
+        out.options.bags = static_cast<int>(fish);
     } else {  // --land and the times of what happens to a player left alone
         long long ms = 0;
         if (!ParseNumber(value, 0, kMaxMs, ms))

@@ -19,7 +19,7 @@ inline constexpr char kUsage[] =
     "usage: pond.exe [--seed N] [--scene dark|bright|dusk|sunlit|pale] [--pos X,Y] [--stats PATH]\n"
     "                [--indicator R,G,B] [--bite game|MIN_MS,MAX_MS] [--land MS]\n"
     "                [--whisper MS] [--disconnect MS] [--close MS] [--night] [--noise other|music|voice]\n"
-    "                [--lure KEY,MINUTES] [--lure-minute MS] [--lure-cast MS]\n";
+    "                [--lure KEY,MINUTES] [--lure-minute MS] [--lure-cast MS] [--bags N]\n";
 
 // Reads the arguments that follow the program name. False, with a one-line reason in `error`,
 // when an option is unknown, lacks its value or has a value out of range.

@@ -226,6 +226,7 @@ void Pond::Paint(Canvas& canvas) const {
     }
     PaintChat(canvas);
     lure_.Paint(canvas, state_ != BobberState::None, options_.indicator);
+    PaintLootWindowAndErrorLine(canvas);
     if (Hovering())
         PaintTooltip(canvas);
 }
@@ -248,12 +249,55 @@ void Pond::PaintChat(Canvas& target) const {
 void Pond::PaintLoginScreen(Canvas& target) const {
     SafeCanvas canvas(target, options_.indicator);
     SafeCanvasAdapter adapter(canvas);
-    canvas.Fill({0, 0, 4096, 4096}, kLoginBack);
+    // As the game's login screens are: a painted scene of their own, here a night sky over a
+    // glowing gate between dark cliffs, the name at the top, the account-name field below.
+    for (int y = 0; y < kDefaultHeight; ++y)
+        canvas.Fill({0, y, 4096, y + 1}, Lerp(Color{10, 8, 30}, Color{60, 36, 70}, y, kDefaultHeight));
+    canvas.Fill({0, kDefaultHeight, 4096, 4096}, Color{60, 36, 70});
+    for (int ring = 0; ring < 8; ++ring)
+        canvas.Ellipse(512, 300, 200 - ring * 22, 170 - ring * 19,
+                       Lerp(Color{120, 60, 30}, Color{250, 190, 90}, ring, 7));
+    canvas.Fill({0, 560, 4096, 4096}, Color{12, 10, 14});
+    canvas.Fill({0, 0, 180, 4096}, Color{12, 10, 14});
+    canvas.Fill({844, 0, 4096, 4096}, Color{12, 10, 14});
+    DrawText(adapter, 356, 40, "WORLD OF POND", kLoginText, kTextShadow, 5);
+    canvas.Fill({340, 236, 684, 292}, kLoginBack);
     DrawText(adapter, 380, 250, "Disconnected", kLoginText, kTextShadow, 3);
+    canvas.Fill({396, 322, 628, 378}, kLoginBack);
     DrawText(adapter, 412, 330, "Account Name", kLoginText, kTextShadow);
     canvas.Fill({400, 348, 624, 372}, kLoginText);
     canvas.Fill({402, 350, 622, 370}, kLoginField);
     DrawText(adapter, 408, 355, accountText_, kChatEntryText, kTextShadow);
+}
+
+// The loot window as the game's default interface draws it: a dark panel in a stone-grey frame,
+// the bag's round portrait at its top left, "Items" in the game's gold, and one row: the fish's
+// icon in its slot and its name in white (an everyday item). The error line: the game's red,
+// centred, a sixth of the window's height down, fading into the scene at its end.
+void Pond::PaintLootWindowAndErrorLine(Canvas& target) const {
+    SafeCanvas canvas(target, options_.indicator);
+    SafeCanvasAdapter adapter(canvas);
+    if (lootOpen_) {
+        const Rect& r = kLootWindowRect;
+        canvas.Fill(r, Color{8, 6, 4});
+        canvas.Fill({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Color{128, 116, 96});
+        canvas.Fill({r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, Color{18, 14, 10});
+        canvas.Ellipse(r.left + 26, r.top + 26, 20, 20, Color{96, 84, 64});
+        canvas.Ellipse(r.left + 26, r.top + 26, 16, 16, Color{112, 70, 36});
+        DrawText(adapter, r.left + 60, r.top + 16, "Items", Color{255, 209, 0}, kTextShadow, 2);
+        const Rect slot{r.left + 14, r.top + 64, r.left + 50, r.top + 100};
+        canvas.Fill(slot, Color{150, 150, 150});
+        canvas.Fill({slot.left + 2, slot.top + 2, slot.right - 2, slot.bottom - 2}, Color{60, 84, 112});
+        canvas.Ellipse((slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2, 12, 6, Color{150, 172, 196});
+        DrawText(adapter, slot.right + 6, slot.top + 12, kLootedFishName, Color{255, 255, 255}, kTextShadow, 2);
+    }
+    if (const int phase = ErrorPhase(); phase >= 0) {
+        constexpr int kScale = 3;
+        const int width = static_cast<int>(errorText_.size()) * kGlyphAdvance * kScale;
+        const Color color = Lerp(kErrorRed, Color{70, 70, 80}, phase, kErrorFadeSteps + 1);
+        DrawText(adapter, kDefaultWidth / 2 - width / 2, kErrorLineMiddleY - kGlyphRows * kScale / 2, errorText_, color,
+                 kTextShadow, kScale);
+    }
 }
 
 void Pond::PaintScene(Canvas& target) const {

@@ -30,6 +30,8 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
         arguments << L" --noise " << options.noise;
     if (!options.lure.empty())
         arguments << L" " << options.lure;
+    if (options.bags >= 0)
+        arguments << L" --bags " << options.bags;
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
     // A new Wine process can take long to show its window on a loaded machine.

@@ -31,6 +31,8 @@ struct PondOptions {
     std::wstring noise;
     // The lure the character carries ("--lure 2,1 --lure-minute 8000 ..."; empty: the pond's own).
     std::wstring lure;
+    // How many fish the bags take, -1: they never fill.
+    int bags = -1;
 };
 
 class Pond {

@@ -441,9 +441,9 @@ TEST(PondOutcomes, AClickWhileTheLineIsInTheAirMisses) {
 }
 
 TEST(PondCounters, FormatsOneKeyValueLinePerCounter) {
-    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, {"hi", "/sit"}}),
+    EXPECT_EQ(FormatCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, {"hi", "/sit"}}),
               "casts=1\nlanded=2\nbites=3\ncaught=4\nlooted=5\nearly=6\nescaped=7\nmissed=8\njumps=9\n"
-              "whispers=10\nlogout=11\nlogin_keys=12\nchat=hi\nchat=/sit\n");
+              "whispers=10\nlogout=11\nlogin_keys=12\nnot_taken=13\nchat=hi\nchat=/sit\n");
 }
 
 int PixelsOf(const BufferCanvas& frame, Color color, Rect* bounds = nullptr) {
@@ -534,9 +534,16 @@ TEST(PondChat, TheChatLineSendsChatAndLogsOut) {
                                                                        .logouts = 1,
                                                                        .loginKeys = 2,
                                                                        .chats = {"1 hi"}}));
-    // The login screen: no whisper, no water, no bobber, whatever comes.
+    // The login screen: no whisper, no water, no bobber, whatever comes; only the field's text.
+    Pond disconnected(Options{.seed = 3, .disconnectAtMs = 0});
+    disconnected.Character(L'1', 600);
+    BufferCanvas other(kDefaultWidth, kDefaultHeight);
+    disconnected.Paint(other);
     const BufferCanvas& frame = Frame(pond);
-    EXPECT_EQ(frame.At(500, 200), frame.At(100, 700));
+    for (int y = 0; y < kDefaultHeight; y += 7) {
+        for (int x = 0; x < kDefaultWidth; x += 7)
+            ASSERT_EQ(frame.At(x, y), other.At(x, y)) << x << "," << y;
+    }
 }
 
 // A disconnect takes the bobber and the fish away; the window closes at its time.

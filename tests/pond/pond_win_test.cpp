@@ -80,7 +80,7 @@ TEST(PondExe, CastHoverAndALootedCatchThroughRealInput) {
     ASSERT_TRUE(WaitFor([&] { return statsText().find("looted=1\n") != std::string::npos; })) << statsText();
     EXPECT_EQ(statsText(),
               "casts=1\nlanded=1\nbites=1\ncaught=1\nlooted=1\nearly=0\nescaped=0\nmissed=0\njumps=0\n"
-              "whispers=0\nlogout=0\nlogin_keys=0\n");
+              "whispers=0\nlogout=0\nlogin_keys=0\nnot_taken=0\n");
     std::remove(stats.c_str());
 }
 
