@@ -84,7 +84,8 @@ for text in Guide.html pond.exe "Quorvel v${version#v}"; do
 done
 # The guide's section that it sends the player to.
 section=$(grep -o 'section "[^"]*"' <<<"$first" | sed 's/section "\(.*\)"/\1/')
-grep -qx "## [0-9]*\.* *$section" "$root/docs/guide.md" || fail "the guide has no section \"$section\""
+[ -n "$section" ] && grep -qxE "#+ ([0-9]+\. )?$section" "$root/docs/guide.md" ||
+    fail "the guide has no section \"$section\" that Read Me First.txt names"
 first=$(tr -d '\r' <<<"$first" | tr '\n' ' ' | tr -s ' ')
 for text in "$first" "$guide"; do
     grep -qF "published at $base/" <<<"$text" || fail "Read Me First.txt or the guide does not say where the release is"
