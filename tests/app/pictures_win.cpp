@@ -198,6 +198,12 @@ int RunPictures(const std::wstring& folder) {
     HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; });
     if (WaitFor([&] { return pond.Stat("caught") > caught; }, 240s)) {
         MenuStripAtRest(app);
+        // The game is in front while the session fishes: Quorvel's frame drawn so, whatever Wine
+        // last drew it as.
+        if (GetForegroundWindow() != app.Window()) {
+            SendMessageW(app.Window(), WM_NCACTIVATE, FALSE, 0);
+            UpdateWindow(app.Window());
+        }
         photograph(L"session", Union(WindowRectOf(app.Window()), WindowRectOf(pond.Window())),
                    {WindowRectOf(app.Log()), WindowRectOf(pond.Window())});
     } else {
