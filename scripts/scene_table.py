@@ -1,14 +1,12 @@
 #!/usr/bin/env python3
 """Writes the scene tables of docs/performance.md from the CSVs of `fishing_rate_bench --scenes`
-and `fishing_rate_bench --senses`, and the player's guide's advice on "Dark Mode" by water.
+and `fishing_rate_bench --senses`.
 
     scene_table.py CSV MARKDOWN [SENSES_CSV]
-    scene_table.py --guide CSV GUIDE
 
 The rules' table replaces whatever stands between the lines "<!-- scene table -->" and
 "<!-- end of scene table -->" in MARKDOWN; the senses' table, between "<!-- senses table -->" and
-"<!-- end of senses table -->"; the guide's, between "<!-- dark mode by water -->" and
-"<!-- end of dark mode by water -->" in GUIDE.
+"<!-- end of senses table -->".
 """
 import csv
 import sys
@@ -69,6 +67,25 @@ def replace(text, begin, end, lines, casts, name):
     return head + body + tail
 
 
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: scene_table.py CSV MARKDOWN [SENSES_CSV]")
+    with open(sys.argv[1], newline="") as f:
+        rows = list(csv.DictReader(f))
+    with open(sys.argv[2]) as f:
+        text = f.read()
+    lines, casts = table(rows)
+    text = replace(text, BEGIN, END, lines, casts, sys.argv[2])
+    if len(sys.argv) == 4:
+        with open(sys.argv[3], newline="") as f:
+            senses = list(csv.DictReader(f))
+        lines, casts = senses_table(senses)
+        text = replace(text, SENSES_BEGIN, SENSES_END, lines, casts, sys.argv[2])
+    with open(sys.argv[2], "w") as f:
+        f.write(text)
+
+
+# The player's guide takes its advice on "Dark Mode" by water from the same table.
 GUIDE_BEGIN = "<!-- dark mode by water -->"
 GUIDE_END = "<!-- end of dark mode by water -->"
 # The pond's scenes as a player knows the water; the rule is the program's, "new pixels".
@@ -116,33 +133,23 @@ def guide_table(rows):
     return lines, casts
 
 
-def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--guide":
-        with open(sys.argv[2], newline="") as f:
-            rows = list(csv.DictReader(f))
-        with open(sys.argv[3]) as f:
-            text = f.read()
-        lines, casts = guide_table(rows)
-        text = replace(text, GUIDE_BEGIN, GUIDE_END, lines, casts, sys.argv[3])
-        with open(sys.argv[3], "w") as f:
-            f.write(text)
-        return
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: scene_table.py CSV MARKDOWN [SENSES_CSV] | scene_table.py --guide CSV GUIDE")
-    with open(sys.argv[1], newline="") as f:
+def guide_main():
+    """scene_table.py --guide CSV GUIDE: the guide's advice on "Dark Mode" by water, written from
+    the rules' CSV between "<!-- dark mode by water -->" and "<!-- end of dark mode by water -->"."""
+    if len(sys.argv) != 4:
+        sys.exit("usage: scene_table.py --guide CSV GUIDE")
+    with open(sys.argv[2], newline="") as f:
         rows = list(csv.DictReader(f))
-    with open(sys.argv[2]) as f:
+    with open(sys.argv[3]) as f:
         text = f.read()
-    lines, casts = table(rows)
-    text = replace(text, BEGIN, END, lines, casts, sys.argv[2])
-    if len(sys.argv) == 4:
-        with open(sys.argv[3], newline="") as f:
-            senses = list(csv.DictReader(f))
-        lines, casts = senses_table(senses)
-        text = replace(text, SENSES_BEGIN, SENSES_END, lines, casts, sys.argv[2])
-    with open(sys.argv[2], "w") as f:
+    lines, casts = guide_table(rows)
+    text = replace(text, GUIDE_BEGIN, GUIDE_END, lines, casts, sys.argv[3])
+    with open(sys.argv[3], "w") as f:
         f.write(text)
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--guide"]:
+        guide_main()
+    else:
+        main()

@@ -21,5 +21,6 @@ if [ "${1:-}" != "--table-only" ]; then
 fi
 python3 "$root/scripts/scene_table.py" "$root/docs/data/scenes.csv" "$root/docs/performance.md" \
     "$root/docs/data/senses.csv"
+echo "scenes: table in docs/performance.md from docs/data/scenes.csv"
 python3 "$root/scripts/scene_table.py" --guide "$root/docs/data/scenes.csv" "$root/docs/guide.md"
-echo "scenes: tables in docs/performance.md and docs/guide.md from docs/data"
+echo "scenes: the advice on Dark Mode by water in docs/guide.md from docs/data/scenes.csv"
