@@ -4,14 +4,18 @@
 #   scripts/demo.sh [--fish N] [--minutes M]
 #
 # 1. installs what is missing (scripts/setup.sh)
-# 2. builds the Windows home: Quorvel.exe, pond.exe and the end-to-end driver
-# 3. starts the pond and Quorvel under Wine (scripts/wine-bed.sh: on your display when DISPLAY is
-#    set, otherwise on a private Xvfb), then the driver calibrates as a user does (cast, pointer on
-#    the bobber, F5, the frame in a viewer, the ink button, Enter, the position typed in) and
-#    presses F2
-# 4. prints each catch as it happens, photographs the desktop (build/windows/demo/desktop.png),
-#    presses F3, prints a summary (casts, fish caught, catch rate, elapsed time) and closes
-#    Quorvel with File > Exit; the test bed then stops every Wine process it started (and its Xvfb)
+# 2. builds the Windows home: Quorvel.exe, pond.exe and the end-to-end driver (app_e2e_tests.exe)
+# 3. in the test bed (scripts/wine-bed.sh: on your display when DISPLAY is set, otherwise on a
+#    private Xvfb) the driver starts Quorvel, then the practice pond beside it (seed 2024, the dark
+#    scene, bites 10 to 12 s after the bobber lands), its working files in build/windows/demo; it
+#    calibrates as a player does (casts with 1, rests the pointer on the bobber, F5, File > Pick
+#    Bobber Pixel..., a click on the tooltip's yellow pixel) and presses F2 (Start itself when F2
+#    did not take)
+# 4. prints each catch as the pond counts it (looted or kept) until N fish or M minutes, has the
+#    desktop photographed (build/windows/demo/desktop.png), presses F3 and waits until the session
+#    has ended, prints a summary (casts, fish caught, catch rate, elapsed time) and the pond's
+#    counters, and closes Quorvel with File > Exit; the test bed then stops every Wine process it
+#    started (and its Xvfb)
 #
 # Defaults: 5 fish, at most 6 minutes of fishing.
 set -u

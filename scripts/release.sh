@@ -5,10 +5,12 @@
 #
 # Builds Quorvel.exe and pond.exe in release mode from a clean tree (the committed sources, in a
 # fresh build folder) and writes into OUT_DIR what is uploaded under BASE_URL:
-#   Quorvel-<version>-win64.zip   Quorvel.exe, pond.exe, README.md, Guide.html (the player's guide,
-#                                 pictures inside, made with pandoc), LICENSE, THIRD-PARTY-NOTICES.txt;
-#                                 the README and the guide name BASE_URL and where the program
-#                                 looks for the next release
+#   Quorvel-<version>-win64.zip   Quorvel.exe, pond.exe, "Read Me First.txt" (a short plain text for
+#                                 players: what is in the zip, open the guide, try pond.exe first),
+#                                 Guide.html (the player's guide, pictures inside, made with pandoc),
+#                                 LICENSE, THIRD-PARTY-NOTICES.txt; the text and the guide name
+#                                 BASE_URL and where the program looks for the next release. The
+#                                 developers' README.md stays out: it is about building and testing.
 #   Quorvel.exe                   the same executable as in the zip; the manifest points at it
 #   update.txt                    the tag, the SHA-256 of Quorvel.exe, BASE_URL/Quorvel.exe
 #   update.txt.minisig            minisign's signature of update.txt, with QUORVEL_SIGNING_KEY
@@ -146,18 +148,46 @@ x86_64-w64-mingw32-strip "$stage/Quorvel.exe" "$stage/pond.exe"
 cp "$work/src/LICENSE" "$stage/"
 "$work/src/scripts/third-party-notices.sh" >"$stage/THIRD-PARTY-NOTICES.txt"
 
-# Where this release lives and where the program looks for the next one, for the README and the
-# guide in the zip; inside the zip the README's links go to the files beside it.
+# Where this release lives and where the program looks for the next one, for the player's text and
+# the guide in the zip.
 manifest_url=$(sed -n 's/^QUORVEL_MANIFEST_URL:STRING=//p' "$work/build/CMakeCache.txt")
 published="This is Quorvel v$version, published at $base/ (this zip, Quorvel.exe, update.txt and update.txt.minisig). File ▸ Update looks for the next release at $manifest_url."
+# Plain ASCII with Windows line ends, so that every Notepad shows it as written.
 {
-    sed -n '1p' "$work/src/README.md"
-    printf '\n%s\n' "$published"
-    sed -e '1d' -e 's|\[docs/guide.md\](docs/guide.md)|[Guide.html](Guide.html)|g' \
-        -e 's|\[docs/performance.md\](docs/performance.md)|docs/performance.md in the sources|g' \
-        -e "s|from the release page|from $base/|g" -e "s|from our release page|from $base/|g" \
-        "$work/src/README.md"
-} >"$stage/README.md"
+    cat <<EOF
+Quorvel v$version: read me first
+================================
+
+Quorvel fishes in World of Warcraft for you. It only looks at the screen and
+presses keys and mouse buttons, as you would.
+
+Automating play breaks the game's terms of use, and accounts are banned for
+it. Quorvel cannot make that safe. The guide's first section says more: read
+it before you use Quorvel in the game.
+
+What is in this folder
+----------------------
+  Guide.html               the player's guide, with its pictures: open it with
+                           a double click
+  Quorvel.exe              the program
+  pond.exe                 the practice pond: a stand-in for the game, to try
+                           Quorvel without the game
+  Read Me First.txt        this text
+  LICENSE                  the licence (MIT)
+  THIRD-PARTY-NOTICES.txt  the notices of the libraries inside the programs
+
+Where to start
+--------------
+  1. Open Guide.html.
+  2. Try pond.exe first: start pond.exe, then Quorvel.exe, and follow the
+     guide's section "A first try in the practice pond". It takes a few
+     minutes, and the game is not needed for it.
+  3. Then set the game up and calibrate in it, as the guide's next sections
+     say.
+
+EOF
+    echo "${published//▸/>}" | fmt -w 76
+} | sed 's/$/\r/' >"$stage/Read Me First.txt"
 # One file a player opens with a double click: the guide with its pictures embedded.
 printf '<p><em>%s</em></p>\n' "$published" >"$work/published.html"
 pandoc --self-contained --standalone --from gfm --to html5 --resource-path="$work/src/docs" \

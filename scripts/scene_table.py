@@ -85,5 +85,71 @@ def main():
         f.write(text)
 
 
+# The player's guide takes its advice on "Dark Mode" by water from the same table.
+GUIDE_BEGIN = "<!-- dark mode by water -->"
+GUIDE_END = "<!-- end of dark mode by water -->"
+# The pond's scenes as a player knows the water; the rule is the program's, "new pixels".
+WATERS = [
+    ("dark", "Dark, even water (night, shade)"),
+    ("bright", "Bright water, a pale cork on it"),
+    ("dusk", "Dusk: the bite's spray is a few blue-white droplets"),
+    ("sunlit", "Daylight: the cork shines in the sun"),
+    ("pale", "Pale teal water that glints"),
+]
+
+
+def caught(r):
+    text = f"{r['caught']} of {r['casts']} caught"
+    if int(r["early"]):
+        text += f", {r['early']} clicks before the bite"
+    return text
+
+
+def guide_table(rows):
+    """The guide's advice per water: the program's rule in both modes, and the old rule's early
+    clicks in Dark Mode that the box's tooltip dates from."""
+    by_key = {(r["scene"], r["mode"], r["rule"]): r for r in rows}
+    lines = [
+        '| Water (the practice pond\'s scene) | "Dark Mode" checked | unchecked | Best |',
+        "|---|---|---|---|",
+    ]
+    for scene, water in WATERS:
+        dark, bright = by_key.get((scene, "dark", "new pixels")), by_key.get((scene, "bright", "new pixels"))
+        if dark is None or bright is None:
+            continue
+        score = lambda r: (int(r["caught"]), -int(r["early"]))
+        best = ("checked" if score(dark) > score(bright) else
+                "unchecked" if score(bright) > score(dark) else "either (checked is the default)")
+        lines.append(f"| {water} (`{scene}`) | {caught(dark)} | {caught(bright)} | {best} |")
+    old = [by_key.get((scene, "dark", "any pixel")) for scene in ("sunlit", "pale")]
+    if all(old):
+        lines += [
+            "",
+            f"Before, when any bright pixel in the square counted, \"Dark Mode\" clicked before the bite in "
+            f"{old[0]['early']} of {old[0]['casts']} casts in daylight and {old[1]['early']} of "
+            f"{old[1]['casts']} over pale water.",
+        ]
+    casts = rows[0]["casts"] if rows else "?"
+    return lines, casts
+
+
+def guide_main():
+    """scene_table.py --guide CSV GUIDE: the guide's advice on "Dark Mode" by water, written from
+    the rules' CSV between "<!-- dark mode by water -->" and "<!-- end of dark mode by water -->"."""
+    if len(sys.argv) != 4:
+        sys.exit("usage: scene_table.py --guide CSV GUIDE")
+    with open(sys.argv[2], newline="") as f:
+        rows = list(csv.DictReader(f))
+    with open(sys.argv[3]) as f:
+        text = f.read()
+    lines, casts = guide_table(rows)
+    text = replace(text, GUIDE_BEGIN, GUIDE_END, lines, casts, sys.argv[3])
+    with open(sys.argv[3], "w") as f:
+        f.write(text)
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--guide"]:
+        guide_main()
+    else:
+        main()

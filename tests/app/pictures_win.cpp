@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/calibration_win.h"
+#include "app/game_overlay_win.h"
 #include "app/overlay_reading_win.h"
 #include "app/practice_pond_win.h"
 #include "app/quorvel_win.h"
@@ -31,19 +33,78 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Asks the script to photograph `area` of the screen as NAME.png and waits until it has.
-bool Photograph(const std::wstring& folder, const std::wstring& name, RECT area) {
+// Asks the script to photograph `area` of the screen as NAME.png and waits until it has. `vary`
+// names the parts of the area whose content changes from run to run with the timing alone (the
+// log's times, the view's counts, the pond behind Quorvel's window): the check that the guide's
+// pictures are current leaves them out (NAME.vary, one WxH+X+Y a line, in picture pixels).
+bool Photograph(const std::wstring& folder, const std::wstring& name, RECT area, const std::vector<RECT>& vary = {}) {
     const std::wstring ready = folder + L"\\" + name + L".ready", done = folder + L"\\" + name + L".done";
     DeleteFileW(done.c_str());
-    const std::string geometry = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
-                                 "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
-    WriteWholeFile(ready, geometry);
+    const auto geometry = [](RECT r, POINT origin) {
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+               std::to_string(r.left - origin.x) + "+" + std::to_string(r.top - origin.y);
+    };
+    std::string varying;
+    for (const RECT& part : vary) {
+        RECT inside{};
+        if (IntersectRect(&inside, &part, &area))
+            varying += geometry(inside, {area.left, area.top}) + "\n";
+    }
+    WriteWholeFile(folder + L"\\" + name + L".vary", varying);
+    WriteWholeFile(ready, geometry(area, {0, 0}));
     const bool taken = WaitFor([&] { return FileExists(done); }, 30s);
     DeleteFileW(ready.c_str());
     DeleteFileW(done.c_str());
     std::printf("pictures: %s %s\n", Narrow(name).c_str(), taken ? "taken" : "NOT taken");
     std::fflush(stdout);
     return taken;
+}
+
+// The inside of the view's panel below its first line (the step), in screen pixels: the counts
+// and the rate there follow the clock. The first line ends at the first row of plain background
+// after a row with text.
+RECT PanelBelowFirstLine(const Pixels& shot, const RECT& panel, POINT origin) {
+    const std::uint32_t back = Rgb(GetRValue(app::GameOverlay::kPanelBack), GetGValue(app::GameOverlay::kPanelBack),
+                                   GetBValue(app::GameOverlay::kPanelBack));
+    const auto plain = [&](int y) {
+        for (int x = panel.left + 1; x < panel.right - 1; ++x) {
+            if (shot.At(x, y) != back)
+                return false;
+        }
+        return true;
+    };
+    int y = panel.top + 1;
+    while (y < panel.bottom - 1 && plain(y))
+        ++y;
+    while (y < panel.bottom - 1 && !plain(y))
+        ++y;
+    return {origin.x + panel.left + 1, origin.y + y, origin.x + panel.right - 1, origin.y + panel.bottom - 1};
+}
+
+// True when `window` is in front and its title bar shows so. Without a window manager Wine may
+// leave the frame of the window in front drawn as if it were behind: with `redraw` it is asked to
+// draw it again as it stands, and the title bar is waited for.
+bool DrawnInFront(HWND window, bool redraw) {
+    if (GetForegroundWindow() != window)
+        return false;
+    if (redraw)
+        SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+    const RECT at = WindowRectOf(window);
+    const int x = at.left + (at.right - at.left) / 4;
+    const int y = at.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    const COLORREF active = GetSysColor(COLOR_ACTIVECAPTION);
+    const auto drawn = [&] { return ScreenPixel(x, y) == Rgb(GetRValue(active), GetGValue(active), GetBValue(active)); };
+    return (redraw ? WaitFor(drawn, 5s) : drawn()) && GetForegroundWindow() == window;
+}
+
+// Quorvel's menu strip drawn at rest. Under Wine the pointer leaving the strip for another
+// program's window (the pick window, the game) is not always told to it, and "File" may stay
+// drawn as if the pointer were on it: it is told here, then drawn.
+void MenuStripAtRest(const Quorvel& app) {
+    if (const HWND strip = app.ByPlace(0, 0)) {
+        SendMessageW(strip, WM_MOUSELEAVE, 0, 0);
+        UpdateWindow(strip);
+    }
 }
 
 RECT Union(RECT a, RECT b) {
@@ -73,11 +134,24 @@ int RunPictures(const std::wstring& folder) {
     if (!pond.Ready())
         return 1;
     int missing = 0;
-    const auto photograph = [&](const wchar_t* name, RECT area) { missing += Photograph(folder, name, area) ? 0 : 1; };
+    const auto photograph = [&](const wchar_t* name, RECT area, const std::vector<RECT>& vary = {}) {
+        missing += Photograph(folder, name, area, vary) ? 0 : 1;
+    };
 
-    BringToFront(app.Window());
-    WaitFor([&] { return GetForegroundWindow() == app.Window(); }, 5s);
-    photograph(L"main-window", WindowRectOf(app.Window()));
+    // Quorvel's own window as the player sees it while working in it: in front. Taken again when
+    // another window (the pond, just started) came in front meanwhile.
+    const auto photographInFront = [&](const wchar_t* name, const std::vector<RECT>& vary) {
+        bool taken = false;
+        for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+            BringToFront(app.Window());
+            WaitFor([&] { return GetForegroundWindow() == app.Window(); }, 5s);
+            MenuStripAtRest(app);
+            taken = DrawnInFront(app.Window(), true) && Photograph(folder, name, WindowRectOf(app.Window()), vary) &&
+                    DrawnInFront(app.Window(), false);
+        }
+        missing += taken ? 0 : 1;
+    };
+    photographInFront(L"main-window", {});
 
     // The overlay over the pond as it opens, before anything else has run.
     const HWND overlayButton = app.ByText(L"SHOW FISHING\r\nOVERLAY");
@@ -122,28 +196,42 @@ int RunPictures(const std::wstring& folder) {
 
     const int caught = pond.Stat("caught");
     HoldKeyUntil(VK_F2, [&] { return app.Status() == L"Running"; });
-    if (WaitFor([&] { return pond.Stat("caught") > caught; }, 240s))
-        photograph(L"session", Union(WindowRectOf(app.Window()), WindowRectOf(pond.Window())));
-    else
+    if (WaitFor([&] { return pond.Stat("caught") > caught; }, 240s)) {
+        MenuStripAtRest(app);
+        // The game is in front while the session fishes: Quorvel's frame drawn so, whatever Wine
+        // last drew it as.
+        if (GetForegroundWindow() != app.Window()) {
+            SendMessageW(app.Window(), WM_NCACTIVATE, FALSE, 0);
+            UpdateWindow(app.Window());
+        }
+        photograph(L"session", Union(WindowRectOf(app.Window()), WindowRectOf(pond.Window())),
+                   {WindowRectOf(app.Log()), WindowRectOf(pond.Window())});
+    } else {
         ++missing;
+    }
 
     // "Overlay" checked during the session: the view over the game while the session watches, its
     // outline around the square. (Clicked without the pointer, which stays with the session.)
     const HWND overlayBox = app.ByText(L"Overlay");
     SendMessageW(overlayBox, BM_CLICK, 0, 0);
     const RECT game = WindowRectOf(pond.Window());
-    const auto watching = [&] {
+    // While the view says so: the panel's counts, which follow the clock.
+    const auto watching = [&]() -> std::optional<RECT> {
         const Pixels shot = CaptureScreen(game);
         const auto panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
-        return panel && FindSquareOutline(shot) &&
-               ReadOverlayLine(shot, *panel, 0, {L"Watching for a bite"}, ui::ScreenDpi());
+        if (panel && FindSquareOutline(shot) &&
+            ReadOverlayLine(shot, *panel, 0, {L"Watching for a bite"}, ui::ScreenDpi()))
+            return PanelBelowFirstLine(shot, *panel, {game.left, game.top});
+        return std::nullopt;
     };
     // Taken again when the watch ended while the picture was taken.
     bool taken = false;
     for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
-        if (!WaitFor(watching, 120s))
+        std::optional<RECT> counts;
+        if (!WaitFor([&] { return (counts = watching()).has_value(); }, 120s))
             break;
-        taken = Photograph(folder, L"game-overlay", {game.left, game.top, game.right, game.top + 420}) && watching();
+        taken = Photograph(folder, L"game-overlay", {game.left, game.top, game.right, game.top + 420}, {*counts}) &&
+                watching();
     }
     missing += taken ? 0 : 1;
     SendMessageW(overlayBox, BM_CLICK, 0, 0);
@@ -158,8 +246,7 @@ int RunPictures(const std::wstring& folder) {
     WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }, 5s);
     app.TypeInto(minutes, L"60");
     WaitFor([&] { return WindowText(minutes) == L"60"; }, 5s);
-    BringToFront(app.Window());
-    photograph(L"options", WindowRectOf(app.Window()));
+    photographInFront(L"options", {WindowRectOf(app.Log())});
     app.ChooseFileMenuItem(L"Exit");
     app.Proc().WaitForExit(10s);
     return missing == 0 ? 0 : 1;

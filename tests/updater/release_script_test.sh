@@ -53,9 +53,11 @@ version=$(sed -n 1p "$out/update.txt")
 zip="$out/Quorvel-${version#v}-win64.zip"
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for file in Quorvel.exe pond.exe README.md Guide.html LICENSE THIRD-PARTY-NOTICES.txt; do
-    grep -qx "Quorvel-${version#v}-win64/$file" <<<"$listing" || fail "$file is missing from the zip"
+for file in Quorvel.exe pond.exe "Read Me First.txt" Guide.html LICENSE THIRD-PARTY-NOTICES.txt; do
+    grep -qxF "Quorvel-${version#v}-win64/$file" <<<"$listing" || fail "$file is missing from the zip"
 done
+# The developers' README (building, testing) is not the players'.
+grep -qi "readme.md" <<<"$listing" && fail "the zip holds the developers' README"
 unzip -p "$zip" "Quorvel-${version#v}-win64/Quorvel.exe" | cmp - "$out/Quorvel.exe" || fail "the zip's Quorvel.exe differs"
 [ "$(sed -n 2p "$out/update.txt")" = "$(sha256sum "$out/Quorvel.exe" | cut -d' ' -f1)" ] || fail "wrong digest"
 [ "$(sed -n 3p "$out/update.txt")" = "$base/Quorvel.exe" ] || fail "wrong address"
@@ -63,8 +65,8 @@ minisign -V -p "$keys/release.pub" -m "$out/update.txt" || fail "minisign -V ref
 notices=$(unzip -p "$zip" "Quorvel-${version#v}-win64/THIRD-PARTY-NOTICES.txt")
 grep -q "Libgcrypt" <<<"$notices" || fail "no notices"
 
-# The guide is one file with its pictures inside; the README's link to it works in the zip, and
-# both say where this release was published and where the next is looked for.
+# The guide is one file with its pictures inside; the player's text and the guide both say where
+# this release was published and where the next is looked for.
 guide=$(unzip -p "$zip" "Quorvel-${version#v}-win64/Guide.html")
 pictures=$(grep -o '](pictures/[a-z-]*\.png)' "$root/docs/guide.md" | wc -l)
 [ "$pictures" -gt 0 ] || fail "the guide shows no pictures"
@@ -72,12 +74,22 @@ pictures=$(grep -o '](pictures/[a-z-]*\.png)' "$root/docs/guide.md" | wc -l)
     fail "Guide.html does not hold its $pictures pictures"
 grep -q 'src="pictures/' <<<"$guide" && fail "Guide.html points at picture files outside it"
 grep -q "Setting the game up" <<<"$guide" || fail "Guide.html is not the guide"
-readme=$(unzip -p "$zip" "Quorvel-${version#v}-win64/README.md")
-grep -q '\[Guide.html\](Guide.html)' <<<"$readme" || fail "the zip's README does not link Guide.html"
-grep -q 'docs/guide.md)' <<<"$readme" && fail "the zip's README links a file that is not in the zip"
-for text in "$readme" "$guide"; do
-    grep -qF "published at $base/" <<<"$text" || fail "the README or the guide does not say where the release is"
-    grep -qF "$base/update.txt" <<<"$text" || fail "the README or the guide does not say where the next one is looked for"
+first=$(unzip -p "$zip" "Quorvel-${version#v}-win64/Read Me First.txt")
+# Plain text that Notepad shows as written: ASCII, every line ended by CR LF.
+LC_ALL=C grep -q '[^[:print:][:space:]]' <<<"$first" && fail "Read Me First.txt is not plain ASCII"
+[ "$(tr -cd '\n' <<<"$first" | wc -c)" -eq "$(grep -c $'\r$' <<<"$first")" ] ||
+    fail "Read Me First.txt has lines without Windows line ends"
+for text in Guide.html pond.exe "Quorvel v${version#v}"; do
+    grep -qF "$text" <<<"$first" || fail "Read Me First.txt does not name $text"
+done
+# The guide's section that it sends the player to.
+section=$(grep -o 'section "[^"]*"' <<<"$first" | sed 's/section "\(.*\)"/\1/')
+[ -n "$section" ] && grep -qxE "#+ ([0-9]+\. )?$section" "$root/docs/guide.md" ||
+    fail "the guide has no section \"$section\" that Read Me First.txt names"
+first=$(tr -d '\r' <<<"$first" | tr '\n' ' ' | tr -s ' ')
+for text in "$first" "$guide"; do
+    grep -qF "published at $base/" <<<"$text" || fail "Read Me First.txt or the guide does not say where the release is"
+    grep -qF "$base/update.txt" <<<"$text" || fail "Read Me First.txt or the guide does not say where the next one is looked for"
 done
 
 # A key that is not built in is refused: the released program could never verify it. Beside the
