@@ -9,7 +9,8 @@
 # does, then repeats: `endings-per-exit` sessions that each run a cycle and stop with F3, listening
 # and not in turn, one more session, File > Exit, a fresh Quorvel calibrated again. The exits are
 # shared out among the drivers. A driver fails when Quorvel faults (winedbg's backtrace is in its
-# log), Wine reports a damaged heap, or Quorvel does not end cleanly. The output of each driver is
+# log), Wine reports a damaged heap, Quorvel does not end cleanly, or the driver does not end with
+# every case passed. The output of each driver is
 # kept in <build-dir>/session-endings/driver-<n>.log; the last line is the count of what passed.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +62,10 @@ QUORVEL_WINE_RUNNERS=$drivers "$root/scripts/wine-bed.sh" "$build" bash -c '
     done
     failed=0
     for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+    # A driver passed only when it says so itself: one stopped from outside may leave status 0.
+    for log in "$out"/driver-*.log; do
+        grep -q "^\[  PASSED  \] 3 tests\." "$log" || { echo "session-endings: $(basename "$log" .log) did not pass all its cases"; failed=$((failed + 1)); }
+    done
     exit $failed
 ' _ "$root" "$out" "$exits" "$endings" "$drivers" "$filter"
 failed=$?

@@ -24,7 +24,8 @@ finds on the "heap" channel, and winedbg prints a fault's backtrace. Both reach 
 program's standard error, since every process a test starts inherits it.
 
 Exit status: the program's own, or 124 when it had to be stopped, or 1 when it passed but a
-program of its run faulted or damaged its heap.
+program of its run faulted or damaged its heap, or when it ended with status 0 before its last
+result (a Wine program whose server is stopped under it ends so).
 """
 import os
 import re
@@ -34,6 +35,7 @@ import subprocess
 import sys
 import time
 
+FIRST_RESULT = re.compile(rb"^\[=+\] Running \d+ tests? from ")
 LAST_RESULT = re.compile(rb"^\[=+\] \d+ tests? from \d+ test (?:suites?|cases?) ran\.")
 WINE_NOISE = (b"wine32 is missing", b"multiarch needs", b"dpkg --add-architecture", b"apt-get install wine32")
 # What Wine prints when a program of the run faults, and when a heap check finds a freed block
@@ -141,6 +143,7 @@ class Output:
         self.last_result_at = None
         self.faults = 0
         self.heap_errors = 0
+        self.began = False
 
     def take(self, name, data):
         buffered = self.pending.get(name, b"") + data
@@ -166,6 +169,8 @@ class Output:
             sys.stderr.buffer.write(line)
             sys.stderr.buffer.flush()
             return
+        if FIRST_RESULT.match(line.lstrip(b"\r")):
+            self.began = True
         if LAST_RESULT.match(line.lstrip(b"\r")):
             self.last_result_at = time.monotonic()
         sys.stdout.buffer.write(line)
@@ -245,6 +250,11 @@ def main(argv):
         # Whatever the program started and left in its own group goes with it.
         stop_group(pgid)
     status = status if status >= 0 else 128 - status
+    if status == 0 and out.began and out.last_result_at is None:
+        # A Wine program whose server is stopped under it (wineserver -k) ends with status 0.
+        say(f"{program} ended before its last result with status 0: it was stopped from outside "
+            "(its Wine server stopped?), and what it did not print is lost.")
+        status = 1
     if out.faults or out.heap_errors:
         say(f"{program}: a program of this run faulted ({out.faults} lines) or damaged its heap "
             f"({out.heap_errors} heap errors); see the lines above.")
