@@ -1178,8 +1178,9 @@ TEST_F(QuorvelEndToEnd, TheGameWindowClosingMidSweepEndsTheSession) {
 }
 
 // The steps the overlay's first line may read.
-const std::vector<std::wstring> kOverlaySteps = {L"Casting",  L"Searching for the bobber", L"Watching for a bite",
-                                                 L"Caught!",  L"Jumping",                  L"Waiting for the game"};
+const std::vector<std::wstring> kOverlaySteps = {
+    L"Casting", L"Searching for the bobber", L"Watching for a bite", L"Bite! Clicking",
+    L"Clicked", L"Jumping",                  L"Waiting for the game"};
 
 // What the overlay shows now, read off the screen over the game: its panel and first two lines.
 struct OverlayReading {
@@ -1239,8 +1240,7 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     ASSERT_TRUE(WaitFor(readWatching, 90s)) << (reading ? Narrow(reading->step + L" / " + reading->counts) : "no panel")
                                             << "\n" << app->Describe();
     std::printf("the overlay reads: %ls / %ls\n", reading->step.c_str(), reading->counts.c_str());
-    EXPECT_EQ(reading->counts, L"Cast " + std::to_wstring(pond->Stat("casts")) + L", fish " +
-                                   std::to_wstring(pond->Stat("caught")));
+    EXPECT_EQ(reading->counts, CountLine(pond->Stat("casts"), pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed")));
     // The panel keeps to the top left, away from the tooltip's pixel.
     const POINT indicator{816, 650};
     EXPECT_FALSE(PtInRect(&reading->panel, indicator));
@@ -1304,15 +1304,18 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     SendMouseButton(MOUSEEVENTF_RIGHTUP);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("missed") == missedBefore + 1; }, 5s)) << "the click never reached the pond";
 
-    // Five fish, and the view counts them.
+    // Five fish, and the view counts the session's clicks (the one at the panel above was the
+    // test's own).
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5; }, 300s)) << app->Describe();
     EXPECT_TRUE(WaitFor([&] {
-        const auto now = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, pond->Stat("caught") + 1);
-        return now && now->counts.ends_with(L", fish " + std::to_wstring(pond->Stat("caught")));
-    }, 20s)) << "the view does not show the fish the pond counts";
+        const int clicks = pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed") - 1;
+        const auto now = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, clicks + 1);
+        return now && now->counts == CountLine(pond->Stat("casts"), clicks);
+    }, 20s)) << "the view does not show the clicks the pond counts";
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
-    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr; }, 2s)) << "the view outlived the session";
+    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr || !IsWindowVisible(findView()); }, 15s))
+        << "the view outlived the session's summary";
     std::printf("overlay pond:");
     for (const auto& [key, value] : pond->Stats())
         std::printf(" %s=%d", key.c_str(), value);

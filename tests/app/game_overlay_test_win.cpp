@@ -106,7 +106,7 @@ fishing::SessionView Watching(platform::Rect square) {
     fishing::SessionView view;
     view.step = fishing::SessionStep::Watching;
     view.casts = 3;
-    view.fish = 2;
+    view.clicks = 2;
     view.watchSquare = square;
     return view;
 }
