@@ -515,13 +515,15 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     HWND frame = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindTopLevel(L"Fish Scanner Window")) != nullptr; }));
     EXPECT_EQ(WindowText(button), L"CLOSE FISHING\n OVERLAY");
-    const POINT origin = ClientOrigin(pond->Window());
+    // Over the game's outer rectangle, whose corner the bobber search counts its columns and rows
+    // from: the markers stand where the sweep looks, whatever the title bar and frame.
+    const RECT game = WindowRectOf(pond->Window());
     ASSERT_TRUE(WaitFor([&] {
         const RECT r = WindowRectOf(frame);
-        return r.left == origin.x && r.top == origin.y;
+        return r.left == game.left && r.top == game.top;
     })) << "the frame is at "
-        << WindowRectOf(frame).left << "," << WindowRectOf(frame).top << ", the game's client origin at " << origin.x
-        << "," << origin.y
+        << WindowRectOf(frame).left << "," << WindowRectOf(frame).top << ", the game's outer corner at " << game.left
+        << "," << game.top
         << (app->MessageBoxOpen() ? "; a message box is open: " + Narrow(app->WaitForMessageBox()->text) : "");
     const RECT r = WindowRectOf(frame);
     EXPECT_EQ(r.right - r.left, 1024);
