@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "app/game_overlay_win.h"
 #include "fishing/whisper.h"
+#include "platform/win32/win_handles.h"
 #include "support/input_win.h"
 #include "support/screen_win.h"
 #include "support/wait_win.h"
@@ -149,6 +151,7 @@ class GameOverlayTest : public ::testing::Test {
     }
 
     std::unique_ptr<StandInGame> game_;
+    app::ShownPlaces places_;  // outlives the view, which writes to it
     std::unique_ptr<app::GameOverlay> overlay_;
 };
 
@@ -181,8 +184,137 @@ TEST_F(GameOverlayTest, LiesOverTheGameWithoutTakingTheForegroundOrAClick) {
     ASSERT_TRUE(BringToFront(other.Handle()));
     EXPECT_TRUE(WaitFor([&] { return !Topmost(view) && Between(view, game_->Handle(), other.Handle()); }))
         << "topmost: " << Topmost(view);
+    // Moved over the panel's place: the panel is not shown over it (a display system may paint a
+    // window over another whatever the Z order says), and nothing of the view is seen on it.
+    SetWindowPos(other.Handle(), nullptr, g.left + panel.left - 20, g.top + panel.top - 20, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(view); })) << "the panel shows over the program in front";
+    EXPECT_TRUE(WaitFor([&] { return !PanelIn(CaptureScreen(WindowRectOf(other.Handle()))).has_value(); }));
     ASSERT_TRUE(BringToFront(game_->Handle()));
-    EXPECT_TRUE(WaitFor([&] { return Topmost(view); }));
+    EXPECT_TRUE(WaitFor([&] { return Topmost(view) && IsWindowVisible(view); }));
+}
+
+// The panel keeps one width whatever it says; Stopping and the summary show as the session tells
+// them, and the summary goes by itself after a few seconds.
+TEST_F(GameOverlayTest, KeepsOneWidthAtEveryStepAndSumsTheSessionUpAfterItsEnd) {
+    fishing::SessionView view;
+    view.startedAt = platform::Clock();
+    Open(view);
+    const HWND panel = overlay_->Handle();
+    const LONG width = WindowRectOf(panel).right - WindowRectOf(panel).left;
+    Pixels before = GameShot(game_->Handle());
+    const auto showAndWait = [&](const fishing::SessionView& next) {
+        overlay_->Show(next);
+        // The panel's pixels change with what it says.
+        const bool changed = WaitFor([&] {
+            const Pixels now = GameShot(game_->Handle());
+            if (now.argb == before.argb || !PanelIn(now))
+                return false;
+            before = now;
+            return true;
+        });
+        return changed;
+    };
+    using Step = fishing::SessionStep;
+    int steps = 0;
+    for (const Step step : {Step::Searching, Step::Watching, Step::Biting, Step::Clicked, Step::Jumping,
+                            Step::WaitingForGame, Step::Casting}) {
+        view.step = step;
+        view.casts = view.clicks = 100 + ++steps;
+        view.watchSquare.reset();
+        view.stopping = step == Step::Casting;
+        view.logoutAt = step == Step::Jumping ? std::optional<std::int64_t>(view.startedAt + 3600000) : std::nullopt;
+        SCOPED_TRACE(steps);
+        ASSERT_TRUE(showAndWait(view)) << "the panel did not change";
+        const RECT r = WindowRectOf(panel);
+        EXPECT_EQ(r.right - r.left, width);
+    }
+    // The lines are of a size to read at a glance: eleven points and more.
+    win::WindowDc screen;
+    win::GdiObject<HFONT> font(app::GameOverlay::CreatePanelFont(96));
+    win::SelectGuard keep(screen.get(), font.get());
+    EXPECT_GE(app::GameOverlay::LineHeight(screen.get()), 16);
+
+    view.step = Step::Ended;
+    view.endedAt = view.startedAt + 60000;
+    view.stopping = false;
+    ASSERT_TRUE(showAndWait(view)) << "no summary";
+    const auto shownAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(WindowRectOf(panel).right - WindowRectOf(panel).left, width);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }, std::chrono::seconds(15)))
+        << "the summary stays for ever";
+    EXPECT_GE(std::chrono::steady_clock::now() - shownAt,
+              std::chrono::milliseconds(app::GameOverlay::kSummaryShowMs - 500))
+        << "the summary went before it could be read";
+}
+
+// Where frames cannot leave the view out, it says where its panel has been, in the game's window
+// coordinates, before it shows there: the old place and the new one when the watch square drives
+// it to another corner.
+TEST_F(GameOverlayTest, TellsWhereItsPanelHasBeenForTheWatchToLeaveOut) {
+    app::ShownPlaces& places = places_;
+    fishing::SessionView view = Watching({400, 150, 501, 251});
+    overlay_ = std::make_unique<app::GameOverlay>(game_->Handle(), StandInGame::kIndicator, view, &places);
+    std::optional<RECT> first;
+    ASSERT_TRUE(WaitFor([&] { return (first = PanelIn(GameShot(game_->Handle()))).has_value(); }));
+    if (overlay_->ExcludedFromCapture())
+        GTEST_SKIP() << "the system keeps the view out of captures";
+    std::vector<platform::Rect> taken;
+    places.Take(taken);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), (platform::Rect{first->left, first->top, first->right, first->bottom}));
+    // The square comes onto the panel: it goes to the next corner, and both places are told.
+    view.watchSquare = platform::Rect{first->left, first->top, first->left + 101, first->top + 101};
+    overlay_->Show(view);
+    std::optional<RECT> second;
+    ASSERT_TRUE(WaitFor([&] {
+        second = PanelIn(GameShot(game_->Handle()));
+        return second && second->left != first->left;
+    }));
+    taken.clear();
+    places.Take(taken);
+    EXPECT_EQ(taken.back(), (platform::Rect{second->left, second->top, second->right, second->bottom}));
+    taken.clear();
+    places.Take(taken);
+    EXPECT_EQ(taken.size(), 1u) << "only the place it has now";
+}
+
+// The outline's four bars show together wherever the square moves, and never over the game's title
+// bar or frame.
+TEST_F(GameOverlayTest, TheOutlineShowsAllFourBarsAtOnceInsideTheClientArea) {
+    Open(Watching({400, 150, 501, 251}));
+    const std::uint32_t outline = ToPixel(app::GameOverlay::kOutline);
+    const std::size_t ring = 109 * 109 - 105 * 105;
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        const platform::Rect square{300 + 40 * step, 200 + 20 * step, 401 + 40 * step, 301 + 20 * step};
+        overlay_->Show(Watching(square));
+        // Every picture that shows one corner of the new outline shows the opposite one too (the
+        // old outline may linger for a moment where the game has not painted again yet).
+        int partial = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const Pixels shot = GameShot(game_->Handle());
+            const bool topLeft = shot.At(square.left - 3, square.top - 3) == outline;
+            const bool bottomRight = shot.At(square.right + 2, square.bottom + 2) == outline;
+            partial += topLeft != bottomRight;
+            return topLeft && bottomRight && FindColour(shot, outline).size() == ring;
+        })) << "the outline is not a ring of " << ring << " pixels";
+        EXPECT_EQ(partial, 0) << "pictures with part of the outline";
+    }
+    // A square reaching into the title bar: no outline pixel lies outside the client area.
+    overlay_->Show(Watching({200, 0, 301, 101}));
+    RECT client{};
+    GetClientRect(game_->Handle(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(game_->Handle(), &origin);
+    const RECT g = WindowRectOf(game_->Handle());
+    const int top = origin.y - g.top;
+    EXPECT_TRUE(WaitFor([&] {
+        const Pixels shot = GameShot(game_->Handle());
+        return shot.At(200 - 3, 60) == outline;
+    }));
+    for (const POINT& p : FindColour(GameShot(game_->Handle()), outline))
+        EXPECT_GE(p.y, top) << "an outline pixel over the title bar at " << p.x << "," << p.y;
 }
 
 TEST_F(GameOverlayTest, FollowsTheGameMovedMinimisedRestoredAndClosed) {
