@@ -1191,15 +1191,18 @@ struct OverlayReading {
     std::wstring counts;
 };
 
+// With "Stopping" over the step once Stop was pressed (then the step reads "Stopping").
 std::optional<OverlayReading> ReadOverlay(const Pixels& shot, int mostCasts, int mostFish) {
     const std::optional<RECT> panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
     if (!panel)
         return std::nullopt;
-    const auto step = ReadOverlayLine(shot, *panel, 0, kOverlaySteps, ui::ScreenDpi());
-    const auto counts = ReadOverlayLine(shot, *panel, 1, CountLines(mostCasts, mostFish), ui::ScreenDpi());
+    const bool stopping = ReadOverlayLine(shot, *panel, 0, {L"Stopping"}, ui::ScreenDpi()).has_value();
+    const int first = stopping ? 1 : 0;
+    const auto step = ReadOverlayLine(shot, *panel, first, kOverlaySteps, ui::ScreenDpi());
+    const auto counts = ReadOverlayLine(shot, *panel, first + 1, CountLines(mostCasts, mostFish), ui::ScreenDpi());
     if (!step || !counts)
         return std::nullopt;
-    return OverlayReading{*panel, *step, *counts};
+    return OverlayReading{*panel, stopping ? L"Stopping" : *step, *counts};
 }
 
 // "Overlay" checked: a session shows what it does over the game, read back from the screen; the
@@ -1314,8 +1317,32 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
         const auto now = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, clicks + 1);
         return now && now->counts == CountLine(pond->Stat("casts"), clicks);
     }, 20s)) << "the view does not show the clicks the pond counts";
+    // F3 while a cycle is under way: the view says "Stopping" at once, while the session waits for
+    // its last fish, and counts what the pond counts at every read.
+    ASSERT_TRUE(WaitForACycleUnderWay(app->LogLines().size()));
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    std::optional<OverlayReading> stopping;
+    EXPECT_TRUE(WaitFor([&] {
+        stopping = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, pond->Stat("caught") + 2);
+        return (stopping && stopping->step == L"Stopping") || app->Status() == kNotRunning;
+    }, 1s)) << "no \"Stopping\" on the view";
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
+    // After the end, the session's summary as the log's last line gives it.
+    const std::wstring summaryLine = app->LogLines().back();
+    const auto counts = SummaryCounts(summaryLine);
+    ASSERT_TRUE(counts.has_value()) << Narrow(summaryLine);
+    const auto plural = [](int n, const wchar_t* one, const wchar_t* many) {
+        return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+    };
+    const std::wstring summary = plural((*counts)[2], L"splash", L"splashes") + L" seen, " +
+                                 plural((*counts)[3], L"click", L"clicks");
+    EXPECT_TRUE(WaitFor([&] {
+        const Pixels shot = CaptureScreen(game);
+        const std::optional<RECT> panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
+        return panel && ReadOverlayLine(shot, *panel, 2, {summary}, ui::ScreenDpi()).has_value();
+    }, 2s)) << "the view does not sum the session up: " << Narrow(summary);
+    EXPECT_EQ((*counts)[3], pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed") - 1)
+        << "the session's clicks are the pond's, less the test's own";
     EXPECT_TRUE(WaitFor([&] { return findView() == nullptr || !IsWindowVisible(findView()); }, 15s))
         << "the view outlived the session's summary";
     std::printf("overlay pond:");
