@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "app/game_overlay_win.h"
+#include "fishing/bite.h"
 #include "fishing/whisper.h"
 #include "platform/win32/win_handles.h"
 #include "support/input_win.h"
@@ -26,7 +29,7 @@ constexpr std::uint32_t ToPixel(COLORREF c) {
 
 // The game: a framed window whose every pixel is painted from its window coordinates, with a line
 // of whisper-coloured pixels where the game's chat is and an indicator pixel; it counts the clicks
-// it gets.
+// it gets, of either button.
 class StandInGame {
   public:
     static constexpr platform::Point kIndicator{816, 650};
@@ -55,7 +58,7 @@ class StandInGame {
   private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<StandInGame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_LBUTTONDOWN && self)
+        if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) && self)
             ++self->clicks_;
         if (message == WM_PAINT) {
             PAINTSTRUCT ps;
@@ -277,6 +280,72 @@ TEST_F(GameOverlayTest, TellsWhereItsPanelHasBeenForTheWatchToLeaveOut) {
     taken.clear();
     places.Take(taken);
     EXPECT_EQ(taken.size(), 1u) << "only the place it has now";
+}
+
+// Where frames cannot leave the view out, a pointer laid on the panel during a watch brings the
+// panel's text into the watched square before the panel has moved away. Told where the panel has
+// been, the watch takes none of it for a splash: no click in 20 watches.
+TEST_F(GameOverlayTest, APointerLaidOnThePanelDuringAWatchCausesNoClick) {
+    // The watch's frame files go to a folder of this test's own.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"quorvel-overlay-watch-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    struct Back {
+        const wchar_t* to;
+        const std::wstring& folder;
+        ~Back() {
+            SetCurrentDirectoryW(to);
+            for (const wchar_t* file : {L"gameImage.bmp", L"gameImageCropped.bmp"})
+                DeleteFileW((folder + L"\\" + file).c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+    } back{previous, folder};
+
+    const platform::Rect plain{400, 250, 501, 351};  // where the watch begins: the game's own pixels
+    fishing::SessionView view = Watching(plain);
+    overlay_ = std::make_unique<app::GameOverlay>(game_->Handle(), StandInGame::kIndicator, view, &places_);
+    std::optional<RECT> home;
+    ASSERT_TRUE(WaitFor([&] { return (home = PanelIn(GameShot(game_->Handle()))).has_value(); }));
+    if (overlay_->ExcludedFromCapture())
+        GTEST_SKIP() << "the system keeps the view out of captures";
+    const RECT g = WindowRectOf(game_->Handle());
+    const fishing::BobberIndicator indicator{{255, 209, 0}, StandInGame::kIndicator};
+    const int clicksBefore = game_->Clicks();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // The panel back home, the pointer on the game's own pixels.
+        view.watchSquare = plain;
+        overlay_->Show(view);
+        ASSERT_TRUE(WaitFor([&] {
+            const std::optional<RECT> now = PanelIn(GameShot(game_->Handle()));
+            return now && EqualRect(&*now, &*home);
+        }));
+        SetCursorPos(g.left + 450, g.top + 300);
+        bool laid = false;
+        fishing::WatchHooks hooks;
+        hooks.squareMoved = [&](const platform::Rect& square) {
+            view.watchSquare = square;
+            overlay_->Show(view);
+        };
+        hooks.ownPlaces = [&](std::vector<platform::Rect>& places) {
+            places_.Take(places);
+            // After the first frame the player lays the pointer on the panel's text.
+            if (!laid)
+                SetCursorPos(g.left + (home->left + home->right) / 2, g.top + (home->top + home->bottom) / 2);
+            laid = true;
+        };
+        const fishing::WatchEnd end = fishing::WatchForBiteAndCatch(
+            win::FromHwnd(game_->Handle()), BMP(), false,
+            indicator, 1, fishing::SplashMode::Dark, fishing::SplashRule::NewPixels,
+            std::numeric_limits<std::int64_t>::max(), hooks);
+        EXPECT_TRUE(laid);
+        EXPECT_EQ(end, fishing::WatchEnd::TimedOut) << "the panel's text was taken for a bite";
+    }
+    EXPECT_EQ(game_->Clicks(), clicksBefore);
 }
 
 // The outline's four bars show together wherever the square moves, and never over the game's title
