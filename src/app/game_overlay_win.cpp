@@ -400,8 +400,10 @@ void GameOverlay::Run() {
         }
         if (view.step == fishing::SessionStep::Ended && !endedAt)
             endedAt = GetTickCount64();
-        if (endedAt && GetTickCount64() - *endedAt >= kSummaryShowMs) {
-            // The summary has been read: nothing more shows until the view is closed.
+        const bool over = endedAt && GetTickCount64() - *endedAt >= kSummaryShowMs;
+        if (over) {
+            // The summary has been read: nothing more shows, and the thread sleeps until the view
+            // is closed.
             panel.Place(game_, std::nullopt, false);
             outline.Show(game_, std::nullopt, false);
             if (places_ && !excluded_)
@@ -409,7 +411,7 @@ void GameOverlay::Run() {
         } else {
             Follow(view, panel, outline);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kFollowPassMs, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, over ? INFINITE : kFollowPassMs, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);

@@ -432,7 +432,15 @@ TEST_F(GameOverlayTest, ThePixelsTheSessionReadsAreTheSameWithTheViewOnAndOff) {
         overlay_.reset();
         ASSERT_TRUE(BringToFront(game_->Handle()));
         RedrawWindow(game_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        const Pixels off = GameShot(game_->Handle());
+        // The game as the screen shows it once its painting has arrived there (on a busy machine
+        // the display system may lag behind it): its indicator pixel and its chat line show.
+        const std::uint32_t whisper = Rgb(fishing::kWhisperRed, fishing::kWhisperGreen, fishing::kWhisperBlue);
+        Pixels off;
+        ASSERT_TRUE(WaitFor([&] {
+            off = GameShot(game_->Handle());
+            return off.At(StandInGame::kIndicator.x, StandInGame::kIndicator.y) == Rgb(255, 209, 0) &&
+                   FindColour(off, whisper).size() == 360u * 6;
+        })) << "the game never showed";
         fishing::SessionView view = Watching(c.square);
         view.listening = c.listening;
         view.level = 0.6;
@@ -447,7 +455,6 @@ TEST_F(GameOverlayTest, ThePixelsTheSessionReadsAreTheSameWithTheViewOnAndOff) {
         }
         EXPECT_EQ(differ, 0) << "pixels of the watch square changed";
         EXPECT_EQ(on.At(c.indicator.x, c.indicator.y), off.At(c.indicator.x, c.indicator.y));
-        const std::uint32_t whisper = Rgb(fishing::kWhisperRed, fishing::kWhisperGreen, fishing::kWhisperBlue);
         EXPECT_EQ(FindColour(on, whisper).size(), FindColour(off, whisper).size());
         // The outline shows just outside the square (unless the view is out of captures).
         if (!overlay_->ExcludedFromCapture()) {
