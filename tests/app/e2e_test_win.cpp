@@ -649,13 +649,16 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     lines.pop_back();
     const std::wregex cycleLine(L"\\d+:\\d+:\\d+: \\[USEFUL INFO\\] Current Cycle: \\d+, Cycle to Jump: \\d+");
     const std::wregex scanningLine(L"\\d+:\\d+:\\d+: Scanning for Fish");
+    // A cast that caught nothing says why.
+    const std::wregex failedLine(L"\\d+:\\d+:\\d+: (The sweep ended without the bobber: the bobber pixel never showed "
+                                 L"the bobber colour\\.|The watch ended without a bite within the wait time\\.)");
     int scanning = 0;
     int cycles = 0;
     for (std::size_t i = linesBefore; i < lines.size(); ++i) {
         SCOPED_TRACE(Narrow(lines[i]));
         const bool isCycle = std::regex_match(lines[i], cycleLine);
         const bool isScanning = std::regex_match(lines[i], scanningLine);
-        EXPECT_TRUE(isCycle || isScanning);
+        EXPECT_TRUE(isCycle || isScanning || std::regex_match(lines[i], failedLine));
         cycles += isCycle;
         scanning += isScanning;
     }
