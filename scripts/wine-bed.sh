@@ -13,7 +13,8 @@
 #   display number.
 # - Wine: runner 0's prefix is <build-dir>/wineprefix, runner n's <build-dir>/wineprefix-runner<n>,
 #   each prepared once by scripts/wine-prefix.sh and reused, and each with its wineserver and
-#   Wine's services started here (scripts/wine-lib.sh says why); WINEDEBUG=-all and
+#   Wine's services started here (scripts/wine-lib.sh says why); WINEDEBUG=-all,err+heap (only the
+#   heap checks' reports, see scripts/wine-prefix.sh) and
 #   WINEDLLOVERRIDES="mscoree,mshtml=" keep Wine quiet and skip the Mono and Gecko prompts.
 # - Sound: each runner has a PulseAudio server of its own (its socket under <build-dir>/pulse-runner<n>,
 #   exported as QUORVEL_WINE_RUNNER_<n>_PULSE; runner 0's is the command's PULSE_SERVER), whose
@@ -34,7 +35,7 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 
 runners=${QUORVEL_WINE_RUNNERS:-1}
 case "$runners" in '' | *[!0-9]* | 0) echo "wine-bed: QUORVEL_WINE_RUNNERS must be a whole number from 1" >&2; exit 2 ;; esac
-export WINEDEBUG=-all
+export WINEDEBUG=-all,err+heap
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 

@@ -9,6 +9,6 @@ fi
 scripts=$(cd "$(dirname "$0")" && pwd)
 . "$scripts/wine-lib.sh"
 wine_runner_from_ctest || exit 2
-export WINEDEBUG=-all
+export WINEDEBUG=-all,err+heap  # the heap checks' reports: scripts/wine_run.py fails a run that shows one
 export WINEDLLOVERRIDES="mscoree,mshtml="
 exec python3 "$scripts/wine_run.py" "$@"

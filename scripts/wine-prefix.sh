@@ -13,11 +13,19 @@
 #   window manager, which a bare Xvfb does not have: captures then show real frames;
 # - has Wine's own fonts in its Windows font folder. Wine maps the classic dialog face ("MS Shell
 #   Dlg") to its own Tahoma; without the fonts in the prefix this Wine finds none of them and falls
-#   back to whatever the Linux system has (DejaVu Sans), which no Windows desktop shows.
+#   back to whatever the Linux system has (DejaVu Sans), which no Windows desktop shows;
+# - prints a crashing program's backtrace (winedbg's, with the symbols of the build) on the standard
+#   error that the program inherited, which is the test's log, and ends the debugger at once instead
+#   of leaving a "Program Error" box open for every later check to fail on;
+# - checks the heap of Quorvel.exe and pond.exe (the global flags for free checking, 0x20, and tail
+#   checking, 0x10): a freed block is filled with 0xFEEE..., so that memory read after it was freed
+#   faults at once instead of only when the freed page happens to be unmapped, and a freed block
+#   written to or a block written past its end is reported on Wine's "heap" channel (the test bed
+#   turns it on, and scripts/wine_run.py fails a run that shows it).
 set -u
 prefix=$1
 config=${2:-standard}
-marker="$prefix/.quorvel-prefix-v3-$config"
+marker="$prefix/.quorvel-prefix-v4-$config"
 [ -f "$marker" ] && exit 0
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -27,6 +35,13 @@ wineboot -i >/dev/null 2>&1
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
 reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'winedbg --auto %ld %ld'
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1
+reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+for program in Quorvel.exe pond.exe; do
+    reg "HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\\$program" \
+        /v GlobalFlag /t REG_DWORD /d 0x30
+done
 
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"

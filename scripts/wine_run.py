@@ -17,7 +17,14 @@ reaches CTest from here:
   The program's output is a pipe of this runner's, not CTest's; once the program has ended, the
   runner reads what is left for a moment, names the processes that still hold it, and returns.
 
-Exit status: the program's own, or 124 when it had to be stopped.
+A program of the run (the test program or one it started, such as Quorvel.exe) that faults or
+whose heap Wine finds damaged fails the run, even when every case passed: the test bed's prefix
+checks Quorvel's and the pond's heap on every free (scripts/wine-prefix.sh) and reports what it
+finds on the "heap" channel, and winedbg prints a fault's backtrace. Both reach this runner on the
+program's standard error, since every process a test starts inherits it.
+
+Exit status: the program's own, or 124 when it had to be stopped, or 1 when it passed but a
+program of its run faulted or damaged its heap.
 """
 import os
 import re
@@ -29,6 +36,10 @@ import time
 
 LAST_RESULT = re.compile(rb"^\[=+\] \d+ tests? from \d+ test (?:suites?|cases?) ran\.")
 WINE_NOISE = (b"wine32 is missing", b"multiarch needs", b"dpkg --add-architecture", b"apt-get install wine32")
+# What Wine prints when a program of the run faults, and when a heap check finds a freed block
+# written to or a block's tail overwritten.
+FAULT = re.compile(rb"^wine: Unhandled |^Unhandled exception: ")
+HEAP_ERROR = re.compile(rb"^[0-9a-f]{4}:err:heap:")
 DRAIN_SECONDS = 2.0
 STOPPED_STATUS = 124
 
@@ -128,6 +139,8 @@ class Output:
     def __init__(self):
         self.pending = {}
         self.last_result_at = None
+        self.faults = 0
+        self.heap_errors = 0
 
     def take(self, name, data):
         buffered = self.pending.get(name, b"") + data
@@ -143,6 +156,10 @@ class Output:
         self.pending = {}
 
     def emit(self, name, line):
+        if FAULT.match(line):
+            self.faults += 1
+        elif HEAP_ERROR.match(line):
+            self.heap_errors += 1
         if name == "err":
             if any(noise in line for noise in WINE_NOISE):
                 return
@@ -227,7 +244,13 @@ def main(argv):
             say(f"{program} ended, but processes it left still hold its output open: " + "; ".join(holders))
         # Whatever the program started and left in its own group goes with it.
         stop_group(pgid)
-    return status if status >= 0 else 128 - status
+    status = status if status >= 0 else 128 - status
+    if out.faults or out.heap_errors:
+        say(f"{program}: a program of this run faulted ({out.faults} lines) or damaged its heap "
+            f"({out.heap_errors} heap errors); see the lines above.")
+        if status == 0:
+            status = 1
+    return status
 
 
 if __name__ == "__main__":

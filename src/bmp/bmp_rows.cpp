@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bmp/bmp_internal.h"
 
@@ -59,12 +61,24 @@ bool ReadPlainHeaders(std::FILE* fp, PlainFile& plain) {
     return true;
 }
 
-// The rows a band is read through: one buffer per thread, kept between reads of up to a few frames'
-// size, since fresh memory of that size costs the system a page fault per page.
+// The rows a band is read through: a buffer kept between reads of up to a few frames' size, since
+// fresh memory of that size costs the system a page fault per page. One buffer is kept for the whole
+// process (a second reader at the same moment takes fresh memory), and it is never destroyed: a
+// thread_local one would be destroyed after the runtime freed its storage at the thread's end
+// (MinGW's emulated TLS), and a static one could be destroyed at exit under a reader still running.
 struct ScratchRows {
-    explicit ScratchRows(std::size_t size) : bytes(std::move(Kept())) { bytes.resize(size); }
+    explicit ScratchRows(std::size_t size) {
+        {
+            std::lock_guard lock(KeptMutex());
+            bytes.swap(Kept());
+        }
+        bytes.resize(size);
+    }
     ~ScratchRows() {
-        if (bytes.capacity() <= kKeptBytes)
+        if (bytes.capacity() > kKeptBytes)
+            return;
+        std::lock_guard lock(KeptMutex());
+        if (Kept().capacity() < bytes.capacity())
             Kept().swap(bytes);
     }
     ScratchRows(const ScratchRows&) = delete;
@@ -72,8 +86,12 @@ struct ScratchRows {
 
     static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
     static std::vector<std::uint8_t>& Kept() {
-        thread_local std::vector<std::uint8_t> kept;
-        return kept;
+        static auto* kept = new std::vector<std::uint8_t>;
+        return *kept;
+    }
+    static std::mutex& KeptMutex() {
+        static auto* mutex = new std::mutex;
+        return *mutex;
     }
     std::vector<std::uint8_t> bytes;
 };

@@ -175,9 +175,12 @@ std::array<PixelRect, 4> MaskedParts(int width, int height, int right, int left,
 }
 
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP, int right, int left, int top, int bottom) {
+    BMPFileCopy frame;
+    return CaptureMaskedFrame(hwnd, frame, right, left, top, bottom);
+}
+
+bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMPFileCopy& frame, int right, int left, int top, int bottom) {
     // The frame goes to the masked frame file as the file holds it: only the blackened parts change.
-    // Its storage is kept from pass to pass: fresh memory of frame size costs a page fault per page.
-    thread_local BMPFileCopy frame;
     if (!CaptureAndReadFrame(hwnd, frame))
         return false;
     for (const PixelRect& part : MaskedParts(frame.TellWidth(), frame.TellHeight(), right, left, top, bottom))
@@ -195,7 +198,7 @@ bool ReadWatchedSquare(int left, int top, WatchedSquare& square) {
 
 bool LookAtSquare(platform::WindowHandle hwnd, int x, int y, WatchedSquare& square) {
     const int left = x - kSplashReach, top = y - kSplashReach;
-    return CaptureMaskedFrame(hwnd, BMP(), x + kSplashReach, left, top, y + kSplashReach) &&
+    return CaptureMaskedFrame(hwnd, square.frame, x + kSplashReach, left, top, y + kSplashReach) &&
            ReadWatchedSquare(left, top, square);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
+#include "bmp/bmp_rows.h"
 #include "fishing/contract.h"
 #include "fishing/indicator.h"
 #include "platform/platform.h"
@@ -72,6 +73,9 @@ struct WatchedSquare {
     int firstRow = 0;
     int left = 0;
     int top = 0;
+    // The frame on its way to the masked frame file, kept with the square from pass to pass: fresh
+    // memory of frame size costs a page fault per page.
+    BMPFileCopy frame;
     std::vector<platform::Rect> leftOut;  // window coordinates whose pixels count as no splash
 };
 
@@ -110,6 +114,8 @@ std::array<PixelRect, 4> MaskedParts(int width, int height, int right, int left,
 // (whole, at the frame's size and depth). True only when the frame was written and read back whole
 // and the masked frame was written whole.
 bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMP image, int right, int left, int top, int bottom);
+// The same through `frame`, whose storage the caller keeps between passes.
+bool CaptureMaskedFrame(platform::WindowHandle hwnd, BMPFileCopy& frame, int right, int left, int top, int bottom);
 
 // Reads the masked frame file's rows of the square with its top-left corner at (left, top) into
 // `square`; false when the file cannot be read whole.

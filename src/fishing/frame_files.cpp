@@ -10,7 +10,9 @@
 namespace fishing {
 namespace {
 
-thread_local FrameWatcher t_frameWatcher;
+// A plain pointer: a thread_local object with a destructor would be destroyed after the runtime has
+// already freed its storage when the thread ends (MinGW's emulated TLS), which crashes.
+thread_local const FrameWatcher* t_frameWatcher = nullptr;
 
 std::mutex g_problemMutex;
 std::optional<std::string> g_problem;
@@ -47,8 +49,8 @@ constexpr char kNotWhole[] = "it is not a whole BMP file (another program may ha
 bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMP& image) {
     if (!CaptureFrameFile(hwnd) || !ReadWholeFrame(image, capture::kFrameFile))
         return false;
-    if (t_frameWatcher)
-        t_frameWatcher(image);
+    if (t_frameWatcher && *t_frameWatcher)
+        (*t_frameWatcher)(image);
     return true;
 }
 
@@ -60,25 +62,25 @@ bool CaptureAndReadFrame(platform::WindowHandle hwnd, BMPFileCopy& frame) {
         NoteReadProblem(capture::kFrameFile, errno, kNotWhole);
         return false;
     }
-    if (t_frameWatcher)
-        t_frameWatcher(frame.Image());
+    if (t_frameWatcher && *t_frameWatcher)
+        (*t_frameWatcher)(frame.Image());
     return true;
 }
 
 bool CaptureAndReadFrameRows(platform::WindowHandle hwnd, BMP& band, int top, int bottom, int& firstRow) {
-    if (t_frameWatcher) {
+    if (t_frameWatcher && *t_frameWatcher) {
         firstRow = 0;
         return CaptureAndReadFrame(hwnd, band);
     }
     return CaptureFrameFile(hwnd) && ReadFrameRows(band, capture::kFrameFile, top, bottom, firstRow);
 }
 
-FrameWatchScope::FrameWatchScope(FrameWatcher watcher) {
-    t_frameWatcher = std::move(watcher);
+FrameWatchScope::FrameWatchScope(FrameWatcher watcher) : watcher_(std::move(watcher)), outer_(t_frameWatcher) {
+    t_frameWatcher = &watcher_;
 }
 
 FrameWatchScope::~FrameWatchScope() {
-    t_frameWatcher = nullptr;
+    t_frameWatcher = outer_;
 }
 
 bool ReadWholeFrame(BMP& image, const char* file) {

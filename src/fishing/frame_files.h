@@ -28,13 +28,19 @@ bool CaptureAndReadFrameRows(platform::WindowHandle hwnd, BMP& band, int top, in
 // (a session's whisper alert); none: no one.
 using FrameWatcher = std::function<void(const BMP& frame)>;
 
-// Sets the calling thread's frame watcher for as long as it lives.
+// Sets the calling thread's frame watcher for as long as it lives. The scope owns the watcher: the
+// thread only keeps a plain pointer to it, so nothing of the thread's own storage needs destroying
+// when the thread ends.
 class FrameWatchScope {
   public:
     explicit FrameWatchScope(FrameWatcher watcher);
     ~FrameWatchScope();
     FrameWatchScope(const FrameWatchScope&) = delete;
     FrameWatchScope& operator=(const FrameWatchScope&) = delete;
+
+  private:
+    FrameWatcher watcher_;
+    const FrameWatcher* outer_;
 };
 
 // Reads `file` into `image`; true only when the read gave the whole image.

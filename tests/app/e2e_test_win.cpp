@@ -1362,6 +1362,90 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
 
 // After the screenshot, the colour picker, the overlay shown and closed, and sessions started and
 // stopped, whatever those started has ended or waits: idle costs what it cost when fresh.
+// How many times a case repeats what it checks, from the environment (a longer measurement sets
+// more), `otherwise` when unset.
+int RepeatsFromEnvironment(const wchar_t* name, int otherwise) {
+    const wchar_t* text = _wgetenv(name);
+    const int repeats = text && *text ? _wtoi(text) : otherwise;
+    return repeats > 0 ? repeats : otherwise;
+}
+
+// Whether a case of this suite after the running one is still to run in this program.
+bool LaterCasesRun() {
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    const ::testing::TestSuite* suite = unit.current_test_suite();
+    bool later = false;
+    for (int i = 0; suite && i < suite->total_test_count(); ++i) {
+        const ::testing::TestInfo* info = suite->GetTestInfo(i);
+        if (later && info->should_run())
+            return true;
+        later = later || info == unit.current_test_info();
+    }
+    return false;
+}
+
+// Sessions that end, listening and not, and File > Exit right after one, never fault. The test
+// bed's prefix checks Quorvel's heap on every free, so memory that a session thread's end touches
+// after it was freed faults at once; a fault ends the process, whose exit code says so, and winedbg
+// prints where in the log. QUORVEL_SESSION_ENDINGS (sessions before each exit) and
+// QUORVEL_EXITS_AFTER_SESSION (File > Exit, each followed by a fresh Quorvel calibrated again) make
+// a longer run of it.
+TEST_F(QuorvelEndToEnd, SessionEndingsAndFileExitRightAfterOneNeverFault) {
+    ASSERT_TRUE(calibration.ok);
+    ASSERT_TRUE(pond && pond->Ready());
+    const int endings = RepeatsFromEnvironment(L"QUORVEL_SESSION_ENDINGS", 1);
+    const int exits = RepeatsFromEnvironment(L"QUORVEL_EXITS_AFTER_SESSION", 1);
+    const auto setListening = [](bool on) {
+        const HWND listen = app->ByText(L"Listen for Splash");
+        if (Checked(listen) != on)
+            app->Click(listen);
+        ASSERT_TRUE(WaitFor([&] { return Checked(listen) == on; }, 5s)) << app->Describe();
+    };
+    // A session whose first cycle is under way (its search and watch then run on the session
+    // thread), stopped with F3 and waited for to its end.
+    const auto sessionToItsEnd = [](bool listening) {
+        const std::size_t from = app->LogLines().size();
+        ASSERT_TRUE(BringToFront(app->Window()));
+        ASSERT_TRUE(HoldKeyUntil(VK_F2, [] { return app->Status() == L"Running"; })) << app->Describe();
+        ASSERT_TRUE(WaitForACycleUnderWay(from)) << app->Describe();
+        StopWithF3();
+        ASSERT_FALSE(app->Proc().WaitForExit(0ms))
+            << "Quorvel ended with a session (listening: " << listening << "), exit code "
+            << app->Proc().ExitCode().value_or(0);
+    };
+    for (int round = 1; round <= exits; ++round) {
+        SCOPED_TRACE("exit " + std::to_string(round) + " of " + std::to_string(exits));
+        for (int session = 1; session <= endings; ++session) {
+            SCOPED_TRACE("session " + std::to_string(session) + " of " + std::to_string(endings));
+            const bool listening = session % 2 == 1;
+            setListening(listening);
+            sessionToItsEnd(listening);
+            if (HasFatalFailure())
+                return;
+        }
+        // The session right before the exit listens when the ones before it did not.
+        const bool lastListening = endings % 2 == 0;
+        setListening(lastListening);
+        sessionToItsEnd(lastListening);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(app->ChooseFileMenuItem(L"Exit"));
+        ASSERT_TRUE(app->Proc().WaitForExit(20s)) << "File > Exit left the process running";
+        EXPECT_EQ(app->Proc().ExitCode().value_or(1), 0u) << "Quorvel did not end cleanly after File > Exit";
+        // A fresh Quorvel, calibrated again (nothing is kept between runs), for the next round and
+        // the cases after this one.
+        delete app;
+        app = new Quorvel(QuorvelExe(), WorkDir());
+        ASSERT_TRUE(app->Ready()) << "Quorvel's main window never appeared";
+        if (round == exits && !LaterCasesRun()) {
+            calibration = Calibration{};  // the fresh one is not calibrated
+            break;
+        }
+        calibration = CalibrateAsUser(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
+        ASSERT_TRUE(calibration.ok) << calibration.failure;
+    }
+}
+
 TEST_F(QuorvelEndToEnd, IdleAfterEveryToolHasRunCostsUnderOnePercentOfACore) {
     ASSERT_TRUE(calibration.ok);
     EXPECT_LT(IdleShareOfACore(*app), 0.01);
