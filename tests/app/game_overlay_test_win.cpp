@@ -372,8 +372,6 @@ TEST_F(GameOverlayTest, TheOutlineShowsAllFourBarsAtOnceInsideTheClientArea) {
     }
     // A square reaching into the title bar: no outline pixel lies outside the client area.
     overlay_->Show(Watching({200, 0, 301, 101}));
-    RECT client{};
-    GetClientRect(game_->Handle(), &client);
     POINT origin{0, 0};
     ClientToScreen(game_->Handle(), &origin);
     const RECT g = WindowRectOf(game_->Handle());
