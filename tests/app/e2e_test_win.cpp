@@ -1346,8 +1346,8 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     }, 2s)) << "the view does not sum the session up: " << Narrow(summary);
     EXPECT_EQ((*counts)[3], pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed") - 1)
         << "the session's clicks are the pond's, less the test's own";
-    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr || !IsWindowVisible(findView()); }, 15s))
-        << "the view outlived the session's summary";
+    // (That the summary goes by itself after a few seconds, the overlay's own test shows; the box
+    // unchecked below takes it away at once.)
     std::printf("overlay pond:");
     for (const auto& [key, value] : pond->Stats())
         std::printf(" %s=%d", key.c_str(), value);
@@ -1357,6 +1357,7 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
 
     app->Click(box);
     EXPECT_TRUE(WaitFor([&] { return !Checked(box); }));
+    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr; }, 2s)) << "the view stayed after unchecking";
     ReplacePond(PondOptions{}, L"pond-stats.txt");
 }
 
