@@ -100,7 +100,7 @@ TEST_F(LiveViewSessionTest, APointerLaidOnThePanelDuringWatchesCausesNoClick) {
         pond_.handle = desktop.AddWindow(fishing::kGameWindowTitle, {100, 50, 1124, 818}, {8, 31},
                                          std::make_shared<PondUnderPanel>(pond_.content, panel));
         const platform::Rect outer = desktop.WindowRect(pond_.handle);
-        host_.waitText = L"3";
+        host_.waitText = L"1";
         host_.ownPlaces = told ? std::vector<platform::Rect>{panel} : std::vector<platform::Rect>{};
         bool laid = false;
         host_.onView = [&](const fishing::SessionView& view) {
