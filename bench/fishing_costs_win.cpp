@@ -66,7 +66,7 @@ fishing_bench::CycleCosts PrintCostsWithOverlay(platform::WindowHandle hwnd, con
     std::thread changes([&] {
         for (int casts = 1; !done; ++casts) {
             view.casts = casts;
-            view.fish = casts / 2;
+            view.clicks = casts / 2;
             overlay->Show(view);
             Sleep(250);
         }

@@ -51,6 +51,11 @@ bool IsTopmost(HWND window) {
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
+bool Intersect(const RECT& a, const RECT& b) {
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
     SetBkColor(dc, colour);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
@@ -60,7 +65,7 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 
 // One window of the view, on the overlay's thread: opaque, with nothing see-through to get wrong,
 // layered and transparent to the mouse, so every click at its place goes to the game below, and
-// never activated. The panel paints its text; an outline bar is its class's colour.
+// never activated. The panel paints its text; the outline is its class's colour.
 class GameOverlay::Piece : public ui::Window {
   public:
     bool Open(const wchar_t* className, HBRUSH background, const wchar_t* title) {
@@ -128,7 +133,62 @@ class GameOverlay::Piece : public ui::Window {
     bool excluded_ = false;
 };
 
-// The panel: the session's lines, and the level bar while it listens.
+// The outline: one window over the outline's bounding box whose region is its four bars, so the
+// bars appear, move and go together, and the square inside them is the game's own.
+class GameOverlay::Outline final : public GameOverlay::Piece {
+  public:
+    bool Open() {
+        static const HBRUSH brush = CreateSolidBrush(kOutline);  // lives with the class, for the process
+        return Piece::Open(kOutlineClass, brush, L"");
+    }
+
+    // Shows the bars (screen pixels; empty ones are left out) over `game`, or hides them (none).
+    void Show(HWND game, const std::optional<std::vector<RECT>>& bars, bool raise) {
+        std::optional<RECT> box;
+        if (bars) {
+            for (const RECT& bar : *bars) {
+                if (IsRectEmpty(&bar))
+                    continue;
+                if (!box)
+                    box = bar;
+                else
+                    UnionRect(&*box, &*box, &bar);
+            }
+        }
+        if (!box) {
+            Place(game, std::nullopt, raise);
+            return;
+        }
+        // The region in the window's own coordinates: the same ring wherever the square is, so a
+        // moving square changes the window's place only.
+        std::vector<RECT> shape;
+        for (const RECT& bar : *bars) {
+            if (!IsRectEmpty(&bar))
+                shape.push_back({bar.left - box->left, bar.top - box->top, bar.right - box->left, bar.bottom - box->top});
+        }
+        if (!SameShape(shape, shape_)) {
+            HRGN region = CreateRectRgn(0, 0, 0, 0);
+            for (const RECT& r : shape) {
+                HRGN bar = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+                CombineRgn(region, region, bar, RGN_OR);
+                DeleteObject(bar);
+            }
+            SetWindowRgn(Handle(), region, TRUE);  // the window owns the region from here on
+            shape_ = shape;
+        }
+        Place(game, box, raise);
+    }
+
+  private:
+    static bool SameShape(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const RECT& x, const RECT& y) { return EqualRect(&x, &y) != FALSE; });
+    }
+    std::vector<RECT> shape_;
+};
+
+// The panel: the session's lines, and the level bar while it listens. Its width is that of its
+// widest lines at every step, so it never jumps as the step or the counts change.
 class GameOverlay::Panel final : public GameOverlay::Piece {
   public:
     bool Open() {
@@ -139,68 +199,67 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
         return true;
     }
 
-    // The panel's size for `view` in its font, and its padding (how far it keeps from the game's
-    // edge too).
-    std::pair<platform::Point, int> SizeFor(const fishing::SessionView& view) {
-        const std::vector<std::wstring> lines = Lines(view);
-        if (measured_ && lines == measuredLines_ && view.listening == measuredListening_)
-            return *measured_;
-        measuredLines_ = lines;
-        measuredListening_ = view.listening;
-        measured_ = Measured(view);
-        return *measured_;
+    // The panel's size for `view` in its font at clock reading `now`, and its padding (how far it
+    // keeps from the game's edge too).
+    std::pair<platform::Point, int> SizeFor(const fishing::SessionView& view, std::int64_t now) {
+        if (!metrics_) {
+            win::WindowDc screen;
+            win::SelectGuard keepFont(screen.get(), font_.get());
+            Metrics m;
+            m.lineHeight = LineHeight(screen.get());
+            m.padding = PanelPadding(m.lineHeight);
+            const fishing::WidestViews widest = fishing::WidestSessionViews();
+            for (const fishing::SessionView& wide : widest.views)
+                m.textWidth = std::max(m.textWidth, TextWidth(screen.get(), Lines(wide, widest.now)));
+            metrics_ = m;
+        }
+        const Metrics& m = *metrics_;
+        const int lines = static_cast<int>(Lines(view, now).size());
+        return {{m.textWidth + 2 * m.padding, lines * m.lineHeight + BarHeight(view) + 2 * m.padding}, m.padding};
     }
 
-  private:
-    std::pair<platform::Point, int> Measured(const fishing::SessionView& view) {
-        win::WindowDc screen;
-        win::SelectGuard keepFont(screen.get(), font_.get());
-        const std::vector<std::wstring> lines = Lines(view);
-        const Metrics m = Measure(screen.get(), lines, view.listening);
-        const platform::Point size{m.textWidth + 2 * m.padding,
-                                   static_cast<int>(lines.size()) * m.lineHeight + m.barHeight + 2 * m.padding};
-        return {size, m.padding};
-    }
-
-  public:
-    void Show(const fishing::SessionView& view) {
-        if (view == shown_ && lines_ == Lines(view))
+    void Show(const fishing::SessionView& view, std::int64_t now) {
+        std::vector<std::wstring> lines = Lines(view, now);
+        if (view == shown_ && lines_ == lines)
             return;
         shown_ = view;
-        lines_ = Lines(view);
+        lines_ = std::move(lines);
         InvalidateRect(Handle(), nullptr, FALSE);
     }
 
   private:
     struct Metrics {
-        int lineHeight = 0, padding = 0, textWidth = 0, barHeight = 0;
+        int lineHeight = 0, padding = 0, textWidth = 0;
     };
 
-    std::vector<std::wstring> Lines(const fishing::SessionView& view) const {
-        std::vector<std::wstring> lines = fishing::SessionViewLines(view, platform::Clock());
-        if (view.listening)
+    // The session's lines, and under them what listening shows.
+    static std::vector<std::wstring> Lines(const fishing::SessionView& view, std::int64_t now) {
+        std::vector<std::wstring> lines = fishing::SessionViewLines(view, now);
+        if (view.listening && view.step != fishing::SessionStep::Ended)
             lines.push_back(view.heard ? L"Splash heard" : L"Listening");
         return lines;
     }
 
-    Metrics Measure(HDC dc, const std::vector<std::wstring>& lines, bool listening) const {
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        Metrics m;
-        m.lineHeight = metrics.tmHeight;
-        m.padding = PanelPadding(m.lineHeight);
+    // The level bar's band under the text, while listening.
+    int BarHeight(const fishing::SessionView& view) const {
+        if (!view.listening || view.step == fishing::SessionStep::Ended || !metrics_)
+            return 0;
+        return metrics_->lineHeight / 2 + metrics_->padding;
+    }
+
+    static int TextWidth(HDC dc, const std::vector<std::wstring>& lines) {
+        int width = 0;
         for (const std::wstring& line : lines) {
             SIZE extent{};
             GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
-            m.textWidth = std::max<int>(m.textWidth, extent.cx);
+            width = std::max<int>(width, extent.cx);
         }
-        m.barHeight = listening ? m.lineHeight / 2 + m.padding : 0;
-        return m;
+        return width;
     }
 
     void ChangeDpi(int dpi) {
-        font_.reset(ui::CreateMessageFont(dpi, ANTIALIASED_QUALITY));
-        measured_.reset();
+        font_.reset(CreatePanelFont(dpi));
+        metrics_.reset();
         InvalidateRect(Handle(), nullptr, FALSE);
     }
 
@@ -229,11 +288,11 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
         GetClientRect(Handle(), &client);
         win::MemoryDc dc(target);
         win::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
-        if (!dc.get() || !bitmap)
+        if (!dc.get() || !bitmap || !metrics_)
             return;
         win::SelectGuard keepBitmap(dc.get(), bitmap.get());
         win::SelectGuard keepFont(dc.get(), font_.get());
-        const Metrics m = Measure(dc.get(), lines_, shown_.listening);
+        const Metrics& m = *metrics_;
         Fill(dc.get(), client, kPanelEdge);
         Fill(dc.get(), {1, 1, client.right - 1, client.bottom - 1}, kPanelBack);
         SetBkMode(dc.get(), TRANSPARENT);
@@ -243,7 +302,7 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
             TextOutW(dc.get(), m.padding, y, line.c_str(), static_cast<int>(line.size()));
             y += m.lineHeight;
         }
-        if (shown_.listening) {
+        if (BarHeight(shown_) > 0) {
             // The level bar under the text, and the heard mark at its right end.
             const int markSide = m.lineHeight / 2;
             const int barRight = client.right - m.padding - (markSide + m.padding / 2);
@@ -261,12 +320,9 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
     }
 
     win::GdiObject<HFONT> font_;
+    std::optional<Metrics> metrics_;  // for font_
     fishing::SessionView shown_;
     std::vector<std::wstring> lines_;
-    // The last size measured, for the lines it was measured for.
-    std::optional<std::pair<platform::Point, int>> measured_;
-    std::vector<std::wstring> measuredLines_;
-    bool measuredListening_ = false;
 };
 
 namespace {
@@ -284,8 +340,25 @@ platform::Rect GameClientArea(HWND game) {
 
 }  // namespace
 
-GameOverlay::GameOverlay(HWND game, platform::Point indicator, const fishing::SessionView& view)
-    : game_(game), indicator_(indicator), view_(view) {
+void ShownPlaces::Shown(const std::optional<platform::Rect>& place) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    if (place == current_)
+        return;
+    if (place)
+        since_.push_back(*place);
+    current_ = place;
+}
+
+void ShownPlaces::Take(std::vector<platform::Rect>& places) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    places.insert(places.end(), since_.begin(), since_.end());
+    since_.clear();
+    if (current_)
+        places.push_back(*current_);
+}
+
+GameOverlay::GameOverlay(HWND game, platform::Point indicator, const fishing::SessionView& view, ShownPlaces* places)
+    : game_(game), indicator_(indicator), places_(places), view_(view) {
     thread_.RunWorkerAsync([this] { Run(); });
 }
 
@@ -294,6 +367,8 @@ GameOverlay::~GameOverlay() {
     if (const HWND window = window_)
         PostMessageW(window, WM_NULL, 0, 0);  // wakes its thread to see the request
     thread_.Join();
+    if (places_)
+        places_->Shown(std::nullopt);
 }
 
 void GameOverlay::Show(const fishing::SessionView& view) {
@@ -310,24 +385,33 @@ void GameOverlay::Show(const fishing::SessionView& view) {
 
 void GameOverlay::Run() {
     Panel panel;
-    std::array<Piece, 4> outline;
-    static const HBRUSH outlineBrush = CreateSolidBrush(kOutline);  // lives with the class, for the process
-    if (!panel.Open())
+    Outline outline;
+    if (!panel.Open() || !outline.Open())
         return;
-    for (Piece& bar : outline) {
-        if (!bar.Open(kOutlineClass, outlineBrush, L""))
-            return;
-    }
-    excluded_ = panel.Excluded() && outline[0].Excluded();
+    excluded_ = panel.Excluded() && outline.Excluded();
     window_ = panel.Handle();
+    outlineWindow_ = outline.Handle();
+    std::optional<ULONGLONG> endedAt;  // when the view first showed the session's end
     while (!thread_.CancellationPending()) {
         fishing::SessionView view;
         {
             const std::lock_guard<std::mutex> lock(viewLock_);
             view = view_;
         }
-        Follow(view, panel, outline);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kFollowPassMs, QS_ALLINPUT);
+        if (view.step == fishing::SessionStep::Ended && !endedAt)
+            endedAt = GetTickCount64();
+        const bool over = endedAt && GetTickCount64() - *endedAt >= kSummaryShowMs;
+        if (over) {
+            // The summary has been read: nothing more shows, and the thread sleeps until the view
+            // is closed.
+            panel.Place(game_, std::nullopt, false);
+            outline.Show(game_, std::nullopt, false);
+            if (places_ && !excluded_)
+                places_->Shown(std::nullopt);
+        } else {
+            Follow(view, panel, outline);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, over ? INFINITE : kFollowPassMs, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
@@ -335,42 +419,73 @@ void GameOverlay::Run() {
         }
     }
     window_ = nullptr;
+    outlineWindow_ = nullptr;
 }
 
-void GameOverlay::Follow(const fishing::SessionView& view, Panel& panel, std::array<Piece, 4>& outline) {
+void GameOverlay::Follow(const fishing::SessionView& view, Panel& panel, Outline& outline) {
     // Everything is laid out in the game's window coordinates, then placed on the screen where the
     // game is now; nothing shows while the game is minimised, hidden or gone.
     const bool gameShown = IsWindow(game_) && !IsIconic(game_) && IsWindowVisible(game_);
     RECT outer{};
     GetWindowRect(game_, &outer);
+    // A window of another program in front of the game: what of the view would lie over it is
+    // hidden (a display system may paint the view over it whatever the Z order says; Wine's does).
+    std::optional<RECT> inFront;
+    const HWND front = GetForegroundWindow();
+    if (front && front != game_) {
+        const HWND root = GetAncestor(front, GA_ROOT);
+        RECT r{};
+        if (root && root != game_ && root != panel.Handle() && root != outline.Handle() && IsWindowVisible(root) &&
+            !IsIconic(root) && GetWindowRect(root, &r))
+            inFront = r;
+    }
     const auto onScreen = [&](const platform::Rect& r) -> std::optional<RECT> {
         if (!gameShown)
             return std::nullopt;
-        return RECT{outer.left + r.left, outer.top + r.top, outer.left + r.right, outer.top + r.bottom};
+        const RECT screen{outer.left + r.left, outer.top + r.top, outer.left + r.right, outer.top + r.bottom};
+        if (inFront && Intersect(screen, *inFront))
+            return std::nullopt;
+        return screen;
     };
     // A game brought to the front may be raised over every window by the display system (Wine's
     // X11 driver does so) while the window manager still lists the view above it: the view asks for
     // its place again every few passes (not at every pass, which would cost the session's captures).
     const bool raise = ++passes_ % kPassesPerRaise == 0;
+    const platform::Rect client = GameClientArea(game_);
     std::optional<platform::Rect> avoid;
-    if (view.watchSquare) {
+    if (view.watchSquare && gameShown) {
         const std::vector<platform::Rect> bars =
-            fishing::SquareOutline(*view.watchSquare, kOutlineGap, kOutlineThickness);
-        for (std::size_t i = 0; i < outline.size(); ++i)
-            outline[i].Place(game_, onScreen(bars[i]), raise);
+            fishing::SquareOutline(*view.watchSquare, kOutlineGap, kOutlineThickness, client);
+        std::vector<RECT> screenBars;
+        bool hidden = false;
+        for (const platform::Rect& bar : bars) {
+            if (bar == platform::Rect{}) {
+                screenBars.push_back(RECT{});
+                continue;
+            }
+            const std::optional<RECT> at = onScreen(bar);
+            hidden = hidden || !at;
+            screenBars.push_back(at.value_or(RECT{}));
+        }
+        // All four bars or none: an outline cut by the window in front would be a strange shape.
+        outline.Show(game_, hidden ? std::nullopt : std::optional<std::vector<RECT>>(screenBars), raise);
         const int reach = kOutlineGap + kOutlineThickness;
         const platform::Rect& s = *view.watchSquare;
         avoid = platform::Rect{s.left - reach, s.top - reach, s.right + reach, s.bottom + reach};
     } else {
-        for (Piece& bar : outline)
-            bar.Place(game_, std::nullopt, raise);
+        outline.Show(game_, std::nullopt, raise);
     }
-    const auto [size, margin] = panel.SizeFor(view);
+    const std::int64_t now = platform::Clock();
+    const auto [size, margin] = panel.SizeFor(view, now);
     const std::optional<platform::Rect> place =
-        gameShown ? fishing::PlacePanel(size, GameClientArea(game_), indicator_, avoid, margin) : std::nullopt;
+        gameShown ? fishing::PlacePanel(size, client, indicator_, avoid, margin) : std::nullopt;
+    const std::optional<RECT> screenPlace = place ? onScreen(*place) : std::nullopt;
+    // Written down before the panel moves there: a frame taken from now on may show it.
+    if (places_ && !excluded_)
+        places_->Shown(screenPlace ? place : std::nullopt);
     // Nowhere free of what the session reads: only the outline shows.
-    panel.Place(game_, place ? onScreen(*place) : std::nullopt, raise);
-    panel.Show(view);
+    panel.Show(view, now);
+    panel.Place(game_, screenPlace, raise);
 }
 
 }  // namespace app

@@ -23,12 +23,13 @@ constexpr wchar_t kNoFrameToPick[] =
 constexpr wchar_t kShowOverlay[] = L"SHOW FISHING\n OVERLAY";
 constexpr wchar_t kCloseOverlay[] = L"CLOSE FISHING\n OVERLAY";
 
-// Where the window's client area starts, in its parent's coordinates (the screen's for a
-// top-level window).
-POINT ClientOrigin(HWND window) {
-    POINT origin{0, 0};
-    MapWindowPoints(window, GetParent(window), &origin, 1);
-    return origin;
+// Where the scan-area frame goes: the game window's outer corner, from which the bobber search
+// counts its columns and rows, so the markers stand where the sweep looks whatever the window's
+// title bar and frame.
+POINT FrameOrigin(HWND game) {
+    RECT outer{};
+    GetWindowRect(game, &outer);
+    return {outer.left, outer.top};
 }
 
 }  // namespace
@@ -129,8 +130,8 @@ void MainWindow::ToggleOverlay() {
     if (!frameTracker_.IsBusy()) {
         SetWindowTextW(At(Control::OverlayButton), kCloseOverlay);
         scanAreaFrame_ = std::make_unique<capture::ScanAreaFrame>();
-        // Shown where the tracker keeps it: over the game's client area from the first paint.
-        scanAreaFrame_->Show(ClientOrigin(win::ToHwnd(game)));
+        // Shown where the tracker keeps it from the first paint.
+        scanAreaFrame_->Show(FrameOrigin(win::ToHwnd(game)));
         frameTracker_.RunWorkerAsync([this] { KeepFrameOverGame(); });
     } else {
         SetWindowTextW(At(Control::OverlayButton), kShowOverlay);
@@ -144,7 +145,7 @@ void MainWindow::KeepFrameOverGame() {
     SetForegroundWindow(game);
     while (!frameTracker_.CancellationPending()) {
         if (game && frame) {
-            const POINT origin = ClientOrigin(game);
+            const POINT origin = FrameOrigin(game);
             // Without activation: the frame must never take the keyboard from the game.
             SetWindowPos(frame, HWND_TOPMOST, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         } else {

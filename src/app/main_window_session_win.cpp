@@ -86,6 +86,7 @@ void MainWindow::StartSession() {
     sessionIndicator_ = {x, y};
     lastView_ = fishing::SessionView{};
     lastView_.startedAt = platform::Clock();
+    gameOverlay_.reset();  // one that still sums up the session before
     sessionWorker_.RunWorkerAsync([this] { RunSessionInBackground(); });
     GameOverlayChanged();
 }
@@ -97,6 +98,12 @@ void MainWindow::StopSession() {
     EnableWindow(At(Control::StartButton), FALSE);
     EnableWindow(At(Control::StopButton), FALSE);
     sessionWorker_.CancelAsync();
+    // The overlay says so at once, while the session waits for its last fish.
+    if (lastView_.step != fishing::SessionStep::Ended) {
+        lastView_.stopping = true;
+        if (gameOverlay_)
+            gameOverlay_->Show(lastView_);
+    }
 }
 
 void MainWindow::RestartProgram() {
@@ -220,7 +227,10 @@ void MainWindow::AppendLog(const std::string& text) {
 void MainWindow::ShowNotRunning() {
     Invoke([&] {
         SetResult(kNotRunning, kRed);
-        gameOverlay_.reset();  // the view shows a running session only
+        // The view sums the session up for a while, and hides by itself; without the summary it
+        // would go on showing a session that is over.
+        if (lastView_.step != fishing::SessionStep::Ended)
+            gameOverlay_.reset();
     });
 }
 
@@ -243,8 +253,10 @@ void MainWindow::EnableStartButton() {
 void MainWindow::ShowSessionView(const fishing::SessionView& view) {
     Invoke([&] {
         lastView_ = view;
+        // The session learns of Stop only between its cycles; the view says it from the press on.
+        lastView_.stopping = view.step != fishing::SessionStep::Ended && sessionWorker_.CancellationPending();
         if (gameOverlay_)
-            gameOverlay_->Show(view);
+            gameOverlay_->Show(lastView_);
     });
 }
 
@@ -258,7 +270,7 @@ void MainWindow::GameOverlayChanged() {
         return;
     }
     if (sessionWorker_.IsBusy() && !gameOverlay_ && IsWindow(sessionGame_))
-        gameOverlay_ = std::make_unique<GameOverlay>(sessionGame_, sessionIndicator_, lastView_);
+        gameOverlay_ = std::make_unique<GameOverlay>(sessionGame_, sessionIndicator_, lastView_, &overlayPlaces_);
 }
 
 }  // namespace app

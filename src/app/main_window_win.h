@@ -129,6 +129,7 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     bool CancellationPending() override { return sessionWorker_.CancellationPending(); }
     void FlashTaskbarButton() override;
     void ShowSessionView(const fishing::SessionView& view) override;
+    void OwnWindowPlaces(std::vector<platform::Rect>& places) override { overlayPlaces_.Take(places); }
     void ShowNotRunning() override;
     void EnableScreenshotButton() override;
     void EnableStartButton() override;
@@ -221,6 +222,9 @@ class MainWindow final : public ui::Window, public fishing::SessionHost {
     HWND sessionGame_ = nullptr;
     platform::Point sessionIndicator_;
     fishing::SessionView lastView_;
+    // Where the overlay's panel has shown, for the session's bite watch (any thread). Declared
+    // before the overlay, which writes to it until it is gone.
+    ShownPlaces overlayPlaces_;
     std::unique_ptr<GameOverlay> gameOverlay_;
     SessionLog log_;
 

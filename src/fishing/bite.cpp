@@ -28,7 +28,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode,
                           SplashRule rule,
                           std::int64_t endAt,
-                          const SquareWatcher& watching,
+                          const WatchHooks& hooks,
                           Hearing* hearing,
                           BiteSenses* senses) {
     if (!IsPointerOnBobber(hwnd, image, indicator))
@@ -61,12 +61,15 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         pointerY = pointer.y - window.top;
         const platform::Rect square{pointerX - kSplashReach, pointerY - kSplashReach, pointerX + kSplashReach + 1,
                                     pointerY + kSplashReach + 1};
-        if (watching && !(shownSquare && *shownSquare == square)) {
+        if (hooks.squareMoved && !(shownSquare && *shownSquare == square)) {
             shownSquare = square;
-            watching(square);
+            hooks.squareMoved(square);
         }
         if (!LookAtSquare(hwnd, pointerX, pointerY, masked))
             continue;
+        // Asked after the frame was taken: every place the program's windows had in it is known.
+        if (hooks.ownPlaces)
+            hooks.ownPlaces(masked.leftOut);
         if (rule == SplashRule::NoPixels) {
             continue;
         } else if (rule == SplashRule::AnyPixel) {
@@ -78,6 +81,8 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         }
         seenAt = platform::Clock();  // what the frame just read showed
     }
+    if (hooks.bitten)
+        hooks.bitten();
     platform::Sleep(kCatchDelayMs);
     if (senses) {
         // By now the sound of a splash the pixels saw has been judged too.
@@ -95,10 +100,17 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
 
 namespace {
 
-// Calls found(i, j) for every splash pixel of `mode` in the square, column by column, until it
-// returns false. Only the square can hold one: the mask blackened the rest of the frame. Reads
-// beyond the frame or the rows held would only repeat edge pixels, so the pixels that exist decide
-// alone (and no out-of-range warnings are written).
+bool LeftOut(const WatchedSquare& square, int x, int y) {
+    return std::any_of(square.leftOut.begin(), square.leftOut.end(), [&](const platform::Rect& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+}
+
+// Calls found(i, j) for every splash pixel of `mode` in the square outside its left-out places,
+// column by column, until it returns false. Only the square can hold one: the mask blackened the
+// rest of the frame. Reads beyond the frame or the rows held would only repeat edge pixels, so the
+// pixels that exist decide alone (and no out-of-range warnings are written).
+
 template <typename Found>
 void ForEachSplashPixel(const WatchedSquare& square, SplashMode mode, Found found) {
     const int lastHeld = square.firstRow + square.rows.TellHeight() - 1;
@@ -108,7 +120,7 @@ void ForEachSplashPixel(const WatchedSquare& square, SplashMode mode, Found foun
     for (int i = firstColumn; i <= lastColumn; ++i) {
         for (int j = firstRow; j <= lastRow; ++j) {
             const RGBApixel p = square.rows.GetPixel(i, j - square.firstRow);
-            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode) && !found(i, j))
+            if (IsSplashPixel(p.Red, p.Green, p.Blue, mode) && !LeftOut(square, i, j) && !found(i, j))
                 return;
         }
     }

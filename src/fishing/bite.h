@@ -35,13 +35,24 @@ struct BiteSenses {
     bool heard = false;
 };
 
+// What the watch tells its caller, and asks it, as it goes; any of them may be empty.
+struct WatchHooks {
+    // The square it looks at (window coordinates, right and bottom exclusive): when the watch
+    // begins and whenever it moves with the pointer.
+    std::function<void(const platform::Rect& square)> squareMoved;
+    // A bite was found, seen or heard: its click follows after kCatchDelayMs.
+    std::function<void()> bitten;
+    // Appends the places (window coordinates) where the program's own windows may have shown on
+    // the screen since it was last called. The watch judges no pixel of them until it ends: its
+    // frames cannot leave those windows out, and a window that moved away may leave its pixels
+    // behind until the game paints there again.
+    std::function<void(std::vector<platform::Rect>& places)> ownPlaces;
+};
+
 // Confirms the pointer is still on the bobber, then watches for the splash for at most
 // waitSeconds, and not past the clock reading `endAt` (the session's logout); on a splash waits
-// 950 ms and right-clicks (Shift held with autoloot). `watching` is told the square (window
-// coordinates, right and bottom exclusive) when the watch begins and whenever it moves with the
-// pointer. With `hearing`, a bite heard since the cast counts as one seen, from the first pass on;
-// `senses` then tells what found it.
-using SquareWatcher = std::function<void(const platform::Rect& square)>;
+// 950 ms and right-clicks (Shift held with autoloot). With `hearing`, a bite heard since the cast
+// counts as one seen, from the first pass on; `senses` then tells what found it.
 WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           BMP image,
                           bool autoloot,
@@ -50,7 +61,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
                           SplashMode mode,
                           SplashRule rule = SplashRule::NewPixels,
                           std::int64_t endAt = std::numeric_limits<std::int64_t>::max(),
-                          const SquareWatcher& watching = {},
+                          const WatchHooks& hooks = {},
                           Hearing* hearing = nullptr,
                           BiteSenses* senses = nullptr);
 
@@ -65,6 +76,7 @@ struct WatchedSquare {
     // The frame on its way to the masked frame file, kept with the square from pass to pass: fresh
     // memory of frame size costs a page fault per page.
     BMPFileCopy frame;
+    std::vector<platform::Rect> leftOut;  // window coordinates whose pixels count as no splash
 };
 
 // What the watch's first pass saw in its square: the splash pixels of `mode`, each widened by

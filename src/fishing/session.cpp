@@ -174,15 +174,18 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
     const auto show = [&](SessionStep step) {
         view.step = step;
         view.casts = counts.casts;
-        view.fish = counts.clicks;
+        view.clicks = counts.clicks;
         if (step != SessionStep::Watching)
             view.watchSquare.reset();
         host.ShowSessionView(view);
     };
-    const SquareWatcher watching = [&](const platform::Rect& square) {
+    WatchHooks watchHooks;
+    watchHooks.squareMoved = [&](const platform::Rect& square) {
         view.watchSquare = square;
         show(SessionStep::Watching);
     };
+    watchHooks.bitten = [&] { show(SessionStep::Biting); };
+    watchHooks.ownPlaces = [&](std::vector<platform::Rect>& places) { host.OwnWindowPlaces(places); };
 
     // Every frame the cycle captures is also looked at for a whisper in the chat; the watch square
     // is where the pointer is.
@@ -291,13 +294,19 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         const BobberIndicator indicator{host.CurrentBobberColor(), indicatorPosition};
         BiteSenses senses;
         const WatchEnd watch = WatchForBiteAndCatch(hwnd, scratch, autoloot, indicator, waitSeconds, host.Mode(),
-                                                    host.BiteRule(), logoutAt, watching, hearing ? &*hearing : nullptr,
+                                                    host.BiteRule(), logoutAt, watchHooks, hearing ? &*hearing : nullptr,
                                                     &senses);
         counts.bobbers += watch != WatchEnd::NoBobber;
         counts.splashes += watch == WatchEnd::Splash || watch == WatchEnd::SplashClickHeldBack;
         counts.clicks += watch == WatchEnd::Splash;
         if (watch == WatchEnd::Splash)
-            show(SessionStep::Caught);
+            show(SessionStep::Clicked);
+        // What failed, in the log at once: a sweep that never found the bobber and a watch that
+        // never saw a bite call for different remedies.
+        if (castWentOut && watch == WatchEnd::NoBobber)
+            host.AppendLog(ElapsedPrefix(sessionStart) + kSweepMissedLine);
+        if (watch == WatchEnd::TimedOut && platform::Clock() < logoutAt)
+            host.AppendLog(ElapsedPrefix(sessionStart) + kNoBiteLine);
         if (hearing && watch == WatchEnd::Splash) {
             const bool both = senses.seen && senses.heard;
             counts.both += both;
@@ -373,6 +382,16 @@ void RunSession(SessionHost& host) {
     counts.milliseconds = platform::Clock() - start;
     try {
         host.AppendLog(SummaryLine(counts));
+        // The same, for the overlay to show for a while after the end.
+        SessionView end;
+        end.step = SessionStep::Ended;
+        end.casts = counts.casts;
+        end.bobbers = counts.bobbers;
+        end.splashes = counts.splashes;
+        end.clicks = counts.clicks;
+        end.startedAt = start;
+        end.endedAt = start + counts.milliseconds;
+        host.ShowSessionView(end);
     } catch (...) {
     }
     host.ShowNotRunning();

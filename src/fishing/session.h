@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fishing/contract.h"
 #include "fishing/indicator.h"
@@ -26,6 +27,11 @@ inline constexpr char kInputRefusedLine[] =
 inline constexpr char kGameClosedLine[] = "The game window closed: the session stopped.\n";
 inline constexpr char kNoBobberLine[] =
     "No bobber in 10 casts in a row: the session stopped. Is the character still at the water?\n";
+
+// The lines of a cast that caught nothing, one for each way it failed.
+inline constexpr char kSweepMissedLine[] =
+    "The sweep ended without the bobber: the bobber pixel never showed the bobber colour.\n";
+inline constexpr char kNoBiteLine[] = "The watch ended without a bite within the wait time.\n";
 
 // Ends the line that names a frame file that could not be written or read.
 inline constexpr char kFrameProblemAdvice[] =
@@ -66,7 +72,13 @@ class SessionHost {
 
     // What the session does now, for the game overlay: at every step, whenever its counts change
     // and whenever the watch square moves.
+    // Once more after the end, with the session's summary (step Ended), before ShowNotRunning.
     virtual void ShowSessionView(const SessionView& view) { (void)view; }
+    // Appends the places (the game window's coordinates) where the host's own windows, such as the
+    // game overlay, may have shown over the game since the last call and may still be seen in a
+    // frame: the bite watch judges no pixel there. Called from the session's thread at every pass
+    // of a watch; none by default.
+    virtual void OwnWindowPlaces(std::vector<platform::Rect>& places) { (void)places; }
 
     // The worker's cancellation flag, set by Stop.
     virtual bool CancellationPending() = 0;

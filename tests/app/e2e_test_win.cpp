@@ -515,13 +515,15 @@ TEST_F(QuorvelEndToEnd, OverlayLiesOverTheGameAndBlocksStart) {
     HWND frame = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindTopLevel(L"Fish Scanner Window")) != nullptr; }));
     EXPECT_EQ(WindowText(button), L"CLOSE FISHING\n OVERLAY");
-    const POINT origin = ClientOrigin(pond->Window());
+    // Over the game's outer rectangle, whose corner the bobber search counts its columns and rows
+    // from: the markers stand where the sweep looks, whatever the title bar and frame.
+    const RECT game = WindowRectOf(pond->Window());
     ASSERT_TRUE(WaitFor([&] {
         const RECT r = WindowRectOf(frame);
-        return r.left == origin.x && r.top == origin.y;
+        return r.left == game.left && r.top == game.top;
     })) << "the frame is at "
-        << WindowRectOf(frame).left << "," << WindowRectOf(frame).top << ", the game's client origin at " << origin.x
-        << "," << origin.y
+        << WindowRectOf(frame).left << "," << WindowRectOf(frame).top << ", the game's outer corner at " << game.left
+        << "," << game.top
         << (app->MessageBoxOpen() ? "; a message box is open: " + Narrow(app->WaitForMessageBox()->text) : "");
     const RECT r = WindowRectOf(frame);
     EXPECT_EQ(r.right - r.left, 1024);
@@ -647,13 +649,16 @@ TEST_F(QuorvelEndToEnd, F2FishesUntilF3) {
     lines.pop_back();
     const std::wregex cycleLine(L"\\d+:\\d+:\\d+: \\[USEFUL INFO\\] Current Cycle: \\d+, Cycle to Jump: \\d+");
     const std::wregex scanningLine(L"\\d+:\\d+:\\d+: Scanning for Fish");
+    // A cast that caught nothing says why.
+    const std::wregex failedLine(L"\\d+:\\d+:\\d+: (The sweep ended without the bobber: the bobber pixel never showed "
+                                 L"the bobber colour\\.|The watch ended without a bite within the wait time\\.)");
     int scanning = 0;
     int cycles = 0;
     for (std::size_t i = linesBefore; i < lines.size(); ++i) {
         SCOPED_TRACE(Narrow(lines[i]));
         const bool isCycle = std::regex_match(lines[i], cycleLine);
         const bool isScanning = std::regex_match(lines[i], scanningLine);
-        EXPECT_TRUE(isCycle || isScanning);
+        EXPECT_TRUE(isCycle || isScanning || std::regex_match(lines[i], failedLine));
         cycles += isCycle;
         scanning += isScanning;
     }
@@ -1180,8 +1185,9 @@ TEST_F(QuorvelEndToEnd, TheGameWindowClosingMidSweepEndsTheSession) {
 }
 
 // The steps the overlay's first line may read.
-const std::vector<std::wstring> kOverlaySteps = {L"Casting",  L"Searching for the bobber", L"Watching for a bite",
-                                                 L"Caught!",  L"Jumping",                  L"Waiting for the game"};
+const std::vector<std::wstring> kOverlaySteps = {
+    L"Casting", L"Searching for the bobber", L"Watching for a bite", L"Bite! Clicking",
+    L"Clicked", L"Jumping",                  L"Waiting for the game"};
 
 // What the overlay shows now, read off the screen over the game: its panel and first two lines.
 struct OverlayReading {
@@ -1190,15 +1196,18 @@ struct OverlayReading {
     std::wstring counts;
 };
 
+// With "Stopping" over the step once Stop was pressed (then the step reads "Stopping").
 std::optional<OverlayReading> ReadOverlay(const Pixels& shot, int mostCasts, int mostFish) {
     const std::optional<RECT> panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
     if (!panel)
         return std::nullopt;
-    const auto step = ReadOverlayLine(shot, *panel, 0, kOverlaySteps, ui::ScreenDpi());
-    const auto counts = ReadOverlayLine(shot, *panel, 1, CountLines(mostCasts, mostFish), ui::ScreenDpi());
+    const bool stopping = ReadOverlayLine(shot, *panel, 0, {L"Stopping"}, ui::ScreenDpi()).has_value();
+    const int first = stopping ? 1 : 0;
+    const auto step = ReadOverlayLine(shot, *panel, first, kOverlaySteps, ui::ScreenDpi());
+    const auto counts = ReadOverlayLine(shot, *panel, first + 1, CountLines(mostCasts, mostFish), ui::ScreenDpi());
     if (!step || !counts)
         return std::nullopt;
-    return OverlayReading{*panel, *step, *counts};
+    return OverlayReading{*panel, stopping ? L"Stopping" : *step, *counts};
 }
 
 // "Overlay" checked: a session shows what it does over the game, read back from the screen; the
@@ -1241,8 +1250,7 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     ASSERT_TRUE(WaitFor(readWatching, 90s)) << (reading ? Narrow(reading->step + L" / " + reading->counts) : "no panel")
                                             << "\n" << app->Describe();
     std::printf("the overlay reads: %ls / %ls\n", reading->step.c_str(), reading->counts.c_str());
-    EXPECT_EQ(reading->counts, L"Cast " + std::to_wstring(pond->Stat("casts")) + L", fish " +
-                                   std::to_wstring(pond->Stat("caught")));
+    EXPECT_EQ(reading->counts, CountLine(pond->Stat("casts"), pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed")));
     // The panel keeps to the top left, away from the tooltip's pixel.
     const POINT indicator{816, 650};
     EXPECT_FALSE(PtInRect(&reading->panel, indicator));
@@ -1306,15 +1314,42 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
     SendMouseButton(MOUSEEVENTF_RIGHTUP);
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("missed") == missedBefore + 1; }, 5s)) << "the click never reached the pond";
 
-    // Five fish, and the view counts them.
+    // Five fish, and the view counts the session's clicks (the one at the panel above was the
+    // test's own).
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("caught") >= 5; }, 300s)) << app->Describe();
     EXPECT_TRUE(WaitFor([&] {
-        const auto now = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, pond->Stat("caught") + 1);
-        return now && now->counts.ends_with(L", fish " + std::to_wstring(pond->Stat("caught")));
-    }, 20s)) << "the view does not show the fish the pond counts";
+        const int clicks = pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed") - 1;
+        const auto now = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, clicks + 1);
+        return now && now->counts == CountLine(pond->Stat("casts"), clicks);
+    }, 20s)) << "the view does not show the clicks the pond counts";
+    // F3 while a cycle is under way: the view says "Stopping" at once, while the session waits for
+    // its last fish, and counts what the pond counts at every read.
+    ASSERT_TRUE(WaitForACycleUnderWay(app->LogLines().size()));
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [&] { return app->Status() == kStopping; }));
+    std::optional<OverlayReading> stopping;
+    EXPECT_TRUE(WaitFor([&] {
+        stopping = ReadOverlay(CaptureScreen(game), pond->Stat("casts") + 2, pond->Stat("caught") + 2);
+        return (stopping && stopping->step == L"Stopping") || app->Status() == kNotRunning;
+    }, 1s)) << "no \"Stopping\" on the view";
     ASSERT_TRUE(WaitFor([&] { return app->Status() == kNotRunning; }, 60s));
-    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr; }, 2s)) << "the view outlived the session";
+    // After the end, the session's summary as the log's last line gives it.
+    const std::wstring summaryLine = app->LogLines().back();
+    const auto counts = SummaryCounts(summaryLine);
+    ASSERT_TRUE(counts.has_value()) << Narrow(summaryLine);
+    const auto plural = [](int n, const wchar_t* one, const wchar_t* many) {
+        return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+    };
+    const std::wstring summary = plural((*counts)[2], L"splash", L"splashes") + L" seen, " +
+                                 plural((*counts)[3], L"click", L"clicks");
+    EXPECT_TRUE(WaitFor([&] {
+        const Pixels shot = CaptureScreen(game);
+        const std::optional<RECT> panel = FindOverlayPanel(shot, {0, 0, shot.width, shot.height / 2});
+        return panel && ReadOverlayLine(shot, *panel, 2, {summary}, ui::ScreenDpi()).has_value();
+    }, 2s)) << "the view does not sum the session up: " << Narrow(summary);
+    EXPECT_EQ((*counts)[3], pond->Stat("caught") + pond->Stat("early") + pond->Stat("missed") - 1)
+        << "the session's clicks are the pond's, less the test's own";
+    // (That the summary goes by itself after a few seconds, the overlay's own test shows; the box
+    // unchecked below takes it away at once.)
     std::printf("overlay pond:");
     for (const auto& [key, value] : pond->Stats())
         std::printf(" %s=%d", key.c_str(), value);
@@ -1324,6 +1359,7 @@ TEST_F(QuorvelEndToEnd, GameOverlayShowsTheSessionOverTheGameAndNothingOfItInWha
 
     app->Click(box);
     EXPECT_TRUE(WaitFor([&] { return !Checked(box); }));
+    EXPECT_TRUE(WaitFor([&] { return findView() == nullptr; }, 2s)) << "the view stayed after unchecking";
     ReplacePond(PondOptions{}, L"pond-stats.txt");
 }
 

@@ -50,13 +50,11 @@ std::optional<std::wstring> ReadOverlayLine(const Pixels& shot,
                                             int index,
                                             const std::vector<std::wstring>& candidates,
                                             int dpi) {
-    win::GdiObject<HFONT> font(ui::CreateMessageFont(dpi, ANTIALIASED_QUALITY));
+    win::GdiObject<HFONT> font(app::GameOverlay::CreatePanelFont(dpi));
     win::WindowDc screen;
     win::MemoryDc dc(screen.get());
     win::SelectGuard keepFont(dc.get(), font.get());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.get(), &metrics);
-    const int lineHeight = metrics.tmHeight;
+    const int lineHeight = app::GameOverlay::LineHeight(dc.get());
     const int padding = app::GameOverlay::PanelPadding(lineHeight);
     const int left = panel.left + padding, top = panel.top + padding + index * lineHeight;
     const int width = panel.right - 1 - left, height = lineHeight;
@@ -89,11 +87,16 @@ std::optional<std::wstring> ReadOverlayLine(const Pixels& shot,
     return std::nullopt;
 }
 
-std::vector<std::wstring> CountLines(int mostCasts, int mostFish) {
+std::wstring CountLine(int casts, int clicks) {
+    return std::to_wstring(casts) + (casts == 1 ? L" cast, " : L" casts, ") + std::to_wstring(clicks) +
+           (clicks == 1 ? L" click" : L" clicks");
+}
+
+std::vector<std::wstring> CountLines(int mostCasts, int mostClicks) {
     std::vector<std::wstring> lines;
     for (int casts = 0; casts <= mostCasts; ++casts) {
-        for (int fish = 0; fish <= std::min(casts, mostFish); ++fish)
-            lines.push_back(L"Cast " + std::to_wstring(casts) + L", fish " + std::to_wstring(fish));
+        for (int clicks = 0; clicks <= std::min(casts, mostClicks); ++clicks)
+            lines.push_back(CountLine(casts, clicks));
     }
     return lines;
 }

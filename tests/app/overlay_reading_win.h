@@ -16,17 +16,18 @@ namespace e2e {
 // shows there.
 std::optional<RECT> FindOverlayPanel(const test_support::Pixels& shot, const RECT& area);
 
-// Which of `candidates` line `index` of the panel shows, drawn in the system's message font at
-// `dpi`; none when it shows none of them. A candidate matches only when the whole line, up to the
-// panel's edge, is exactly its drawing (so "fish 1" never reads as "fish 10").
+// Which of `candidates` line `index` of the panel shows, drawn in the panel's font at `dpi`; none
+// when it shows none of them. A candidate matches only when the whole line, up to the panel's edge,
+// is exactly its drawing (so "1 click" never reads as "10 clicks").
 std::optional<std::wstring> ReadOverlayLine(const test_support::Pixels& shot,
                                             const RECT& panel,
                                             int index,
                                             const std::vector<std::wstring>& candidates,
                                             int dpi);
 
-// "Cast N, fish M" for every N and M up to the given ones.
-std::vector<std::wstring> CountLines(int mostCasts, int mostFish);
+// "N casts, M clicks" as the panel gives it, and the same for every N and M up to the given ones.
+std::wstring CountLine(int casts, int clicks);
+std::vector<std::wstring> CountLines(int mostCasts, int mostClicks);
 
 // The bounding box of the watch square's outline in `shot`; none when none shows.
 std::optional<RECT> FindSquareOutline(const test_support::Pixels& shot);

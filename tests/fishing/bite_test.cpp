@@ -106,8 +106,8 @@ TEST(SplashBaseline, OnlyPixelsNewSinceTheFirstPassCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SplashBaseline baseline({MaskedFrame(c.first), 0, left, top}, SplashMode::Dark);
-        EXPECT_EQ(CountNewSplashPixels({MaskedFrame(c.later), 0, c.laterLeft, top}, SplashMode::Dark, baseline, 1000),
+        const SplashBaseline baseline({MaskedFrame(c.first), 0, left, top, {}, {}}, SplashMode::Dark);
+        EXPECT_EQ(CountNewSplashPixels({MaskedFrame(c.later), 0, c.laterLeft, top, {}, {}}, SplashMode::Dark, baseline, 1000),
                   c.newPixels);
     }
 }
@@ -117,10 +117,15 @@ TEST(SplashBaseline, CountsUpToEnoughAndByTheModesThreshold) {
     for (int x = 500; x < 510; ++x)
         frame.SetPixel(x, 300, {240, 210, 190, 0});  // dark mode's splash only (Blue below 235)
     const SplashBaseline nothing;
-    const WatchedSquare square{frame, 0, 460, 260};
+    const WatchedSquare square{frame, 0, 460, 260, {}, {}};
     EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Dark, nothing, 3), 3);
     EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Dark, nothing, 100), 10);
     EXPECT_EQ(CountNewSplashPixels(square, SplashMode::Bright, nothing, 100), 0);
+    // Pixels where the program's own windows may show are judged by nobody.
+    const WatchedSquare leftOut{frame, 0, 460, 260, {}, {{503, 290, 600, 301}, {400, 300, 501, 301}}};
+    EXPECT_EQ(CountNewSplashPixels(leftOut, SplashMode::Dark, nothing, 100), 2);
+    EXPECT_TRUE(SplashBaseline(leftOut, SplashMode::Dark).Covers(501, 300));
+    EXPECT_FALSE(SplashBaseline(leftOut, SplashMode::Dark).Covers(560, 300)) << "a left-out pixel made the baseline";
     // Rows held from frame row 290 on: the same pixels.
     BMP band;
     band.SetSize(1024, 20);
@@ -129,9 +134,9 @@ TEST(SplashBaseline, CountsUpToEnoughAndByTheModesThreshold) {
             band.SetPixel(x, y, {0, 0, 0, 0});
     for (int x = 500; x < 510; ++x)
         band.SetPixel(x, 10, {240, 210, 190, 0});
-    EXPECT_EQ(CountNewSplashPixels({band, 290, 460, 260}, SplashMode::Dark, nothing, 100), 10);
+    EXPECT_EQ(CountNewSplashPixels({band, 290, 460, 260, {}, {}}, SplashMode::Dark, nothing, 100), 10);
     // A square at the frame's corner: the parts beyond the frame cover nothing and cost nothing.
-    const SplashBaseline corner({frame, 0, -50, -50}, SplashMode::Dark);
+    const SplashBaseline corner({frame, 0, -50, -50, {}, {}}, SplashMode::Dark);
     EXPECT_FALSE(corner.Covers(0, 0));
     const SplashBaseline edge(square, SplashMode::Dark);
     EXPECT_TRUE(edge.Covers(511, 302));

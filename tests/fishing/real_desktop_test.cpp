@@ -616,30 +616,39 @@ TEST_F(RealDesktopTest, TheOverlayIsToldEveryStepWithItsCountsAndTheWatchSquare)
     const std::int64_t start = desktop.Now();
     fishing::RunSession(host_);
 
-    const std::vector<Step> cycle = {Step::Casting, Step::Searching, Step::Watching, Step::Caught};
+    const std::vector<Step> cycle = {Step::Casting, Step::Searching, Step::Watching, Step::Biting, Step::Clicked};
     std::vector<Step> expected;
     for (int i = 0; i < 3; ++i)
         expected.insert(expected.end(), cycle.begin(), cycle.end());
+    expected.push_back(Step::Ended);
     EXPECT_EQ(StepsOf(host_.views), expected);
     EXPECT_GE(squaresChecked, 3);
-    // The counts as they were at each step: the cast counts once it went out, the fish once its
-    // click did.
+    // The counts as they were at each step: the cast counts once it went out, the click once it
+    // did.
     int castsSeen = 0, fishSeen = 0;
+    const fishing::SessionView end = host_.views.back();
+    host_.views.pop_back();
+    EXPECT_EQ(end.startedAt, start);
+    EXPECT_EQ(end.endedAt, host_.endTime);
     for (const fishing::SessionView& view : host_.views) {
         EXPECT_EQ(view.startedAt, start);
         ASSERT_TRUE(view.logoutAt.has_value());
         EXPECT_EQ(*view.logoutAt, start + 30 * 60000);
         if (view.step == Step::Casting) {
             EXPECT_EQ(view.casts, castsSeen);
-            EXPECT_EQ(view.fish, fishSeen);
+            EXPECT_EQ(view.clicks, fishSeen);
         }
         castsSeen = view.casts;
-        fishSeen = view.fish;
+        fishSeen = view.clicks;
     }
     const pond::Counters counters = pond_.counters();
     EXPECT_EQ(castsSeen, counters.casts);
     EXPECT_EQ(fishSeen, counters.caught) << FormatCounters(counters);
     EXPECT_EQ(fishSeen, 3);
+    EXPECT_EQ(end.casts, castsSeen);
+    EXPECT_EQ(end.clicks, fishSeen);
+    EXPECT_EQ(end.bobbers, 3);
+    EXPECT_EQ(end.splashes, 3);
 }
 
 // While the player works in another program the overlay says that the session waits for the game,
@@ -657,7 +666,8 @@ TEST_F(RealDesktopTest, TheOverlayShowsTheSessionWaitingForTheGame) {
     ASSERT_NE(waiting, steps.end());
     ASSERT_NE(waiting + 1, steps.end());
     EXPECT_EQ(waiting[1], fishing::SessionStep::Casting);
-    EXPECT_EQ(steps.back(), fishing::SessionStep::Caught);
+    EXPECT_EQ(steps.back(), fishing::SessionStep::Ended);
+    EXPECT_EQ(steps.end()[-2], fishing::SessionStep::Clicked);
 }
 
 }  // namespace

@@ -100,11 +100,12 @@ TEST_F(SessionTest, ElapsedTimePrefix) {
             return check > 1;
         };
         fishing::RunSession(timed);
-        ASSERT_EQ(timed.log.size(), 2u);
+        ASSERT_EQ(timed.log.size(), 3u);
         EXPECT_TRUE(
             timed.log[0].text.starts_with(std::string(c.prefix) + "[USEFUL INFO] Current Cycle: 1, Cycle to Jump: "))
             << timed.log[0].text;
         EXPECT_EQ(timed.log[1].text, std::string(c.scanningPrefix) + "Scanning for Fish\n");
+        EXPECT_TRUE(timed.log[2].text.ends_with(fishing::kNoBiteLine)) << timed.log[2].text;
     }
 }
 
@@ -130,6 +131,7 @@ TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
     for (int cycle = 1; cycle < firstJump; ++cycle) {
         next("[USEFUL INFO] Current Cycle: " + std::to_string(cycle) + ", Cycle to Jump: 20\n");
         next("Scanning for Fish\n");
+        next(fishing::kNoBiteLine);
     }
     next("[USEFUL INFO] Current Cycle: 20, Cycle to Jump: 20\n");  // the jump cycle: no scanning line
     const std::int64_t jumpLine = host.log[piece - 1].time;
@@ -142,8 +144,10 @@ TEST_F(SessionTest, JumpsOnTheChosenCycleAndCountsAgainFromOne) {
     next("[USEFUL INFO] Current Cycle: 1, Cycle to Jump: " + secondJump + "\n");
     const std::int64_t afterJumpLine = host.log[piece - 1].time;
     next("Scanning for Fish\n");
+    next(fishing::kNoBiteLine);
     next("[USEFUL INFO] Current Cycle: 2, Cycle to Jump: " + secondJump + "\n");
     next("Scanning for Fish\n");
+    next(fishing::kNoBiteLine);
     EXPECT_EQ(piece, host.log.size());
 
     // 21 casts and one jump of two Space presses, made between the jump line and the next line.

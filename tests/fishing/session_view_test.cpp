@@ -1,6 +1,8 @@
 // What the game overlay shows of a session, and where its panel may lie.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fishing/session_view.h"
 
 namespace {
@@ -9,14 +11,21 @@ using fishing::SessionView;
 using platform::Point;
 using platform::Rect;
 
+// Clicks are what the session knows it did: the panel never calls them fish.
 TEST(SessionViewTest, LinesGiveTheStepCountsRateAndTimeLeft) {
     SessionView view;
     view.step = fishing::SessionStep::Watching;
     view.casts = 12;
-    view.fish = 9;
+    view.clicks = 9;
     view.startedAt = 1000;
     EXPECT_EQ(fishing::SessionViewLines(view, 1000 + 15 * 60000),
-              (std::vector<std::wstring>{L"Watching for a bite", L"Cast 12, fish 9", L"36 fish an hour"}));
+              (std::vector<std::wstring>{L"Watching for a bite", L"12 casts, 9 clicks", L"36 clicks an hour"}));
+    view.casts = view.clicks = 1;
+    view.step = fishing::SessionStep::Clicked;
+    view.stopping = true;
+    EXPECT_EQ(fishing::SessionViewLines(view, 1000 + 3600000),
+              (std::vector<std::wstring>{L"Stopping", L"Clicked", L"1 cast, 1 click", L"1 clicks an hour"}));
+    view.stopping = false;
     struct Case {
         std::int64_t left;
         const wchar_t* shown;
@@ -28,7 +37,47 @@ TEST(SessionViewTest, LinesGiveTheStepCountsRateAndTimeLeft) {
         EXPECT_EQ(fishing::SessionViewLines(view, 5000).back(), c.shown);
     }
     view.startedAt = 5000;
-    EXPECT_EQ(fishing::FishAnHour(view, 5000), 0) << "no time has passed";
+    EXPECT_EQ(fishing::ClicksAnHour(view, 5000), 0) << "no time has passed";
+}
+
+// After the end the panel sums the session up as the log's last line does, and its rate stays
+// that of the session, however long the summary shows.
+TEST(SessionViewTest, TheEndedViewGivesTheSummary) {
+    SessionView view;
+    view.step = fishing::SessionStep::Ended;
+    view.startedAt = 1000;
+    view.endedAt = 1000 + 30 * 60000 + 5500;
+    view.casts = 40;
+    view.bobbers = 38;
+    view.splashes = 31;
+    view.clicks = 30;
+    view.logoutAt = 99;
+    const std::vector<std::wstring> expected{L"Session ended after 0:30:05", L"40 casts, 38 bobbers found",
+                                             L"31 splashes seen, 30 clicks", L"60 clicks an hour"};
+    EXPECT_EQ(fishing::SessionViewLines(view, view.endedAt), expected);
+    EXPECT_EQ(fishing::SessionViewLines(view, view.endedAt + 5000), expected);
+}
+
+// The widest views hold every step and the longest lines a session shows.
+TEST(SessionViewTest, TheWidestViewsOutreachEveryOrdinaryOne) {
+    const fishing::WidestViews widest = fishing::WidestSessionViews();
+    std::size_t longest = 0;
+    std::set<std::wstring> firstLines;
+    for (const SessionView& view : widest.views) {
+        for (const std::wstring& line : fishing::SessionViewLines(view, widest.now)) {
+            longest = std::max(longest, line.size());
+            firstLines.insert(line);
+        }
+    }
+    for (const wchar_t* step : {L"Casting", L"Searching for the bobber", L"Watching for a bite", L"Bite! Clicking",
+                                L"Clicked", L"Jumping", L"Waiting for the game", L"Stopping"})
+        EXPECT_TRUE(firstLines.contains(step)) << step;
+    SessionView ordinary;
+    ordinary.casts = 812;
+    ordinary.clicks = 790;
+    ordinary.logoutAt = 9 * 3600000;
+    for (const std::wstring& line : fishing::SessionViewLines(ordinary, 3600000))
+        EXPECT_LE(line.size(), longest) << std::string(line.begin(), line.end());
 }
 
 TEST(SessionViewTest, ThePanelTakesTheFirstCornerThatCoversNothingTheSessionReads) {
@@ -63,7 +112,7 @@ TEST(SessionViewTest, ThePanelTakesTheFirstCornerThatCoversNothingTheSessionRead
 
 TEST(SessionViewTest, TheOutlineLiesWhollyOutsideTheSquare) {
     const Rect square{300, 100, 401, 201};
-    const std::vector<Rect> bars = fishing::SquareOutline(square, 2, 2);
+    const std::vector<Rect> bars = fishing::SquareOutline(square, 2, 2, {0, 0, 1024, 768});
     ASSERT_EQ(bars.size(), 4u);
     int covered = 0;
     for (int x = 290; x < 411; ++x) {
@@ -78,6 +127,17 @@ TEST(SessionViewTest, TheOutlineLiesWhollyOutsideTheSquare) {
         }
     }
     EXPECT_EQ(covered, 109 * 109 - 105 * 105);
+}
+
+// A square that reaches into the game's title bar or past its frame: the outline keeps to the
+// client area, and a bar with nothing of it inside is empty.
+TEST(SessionViewTest, TheOutlineKeepsToTheClientArea) {
+    const Rect client{8, 31, 1016, 760};
+    const std::vector<Rect> bars = fishing::SquareOutline({0, 10, 101, 111}, 2, 2, client);
+    EXPECT_EQ(bars[0], Rect{}) << "the top bar lies in the title bar";
+    EXPECT_EQ(bars[1], (Rect{8, 113, 105, 115}));
+    EXPECT_EQ(bars[2], Rect{}) << "the left bar lies in the frame";
+    EXPECT_EQ(bars[3], (Rect{103, 31, 105, 113}));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class TestHost : public fishing::SessionHost {
     int flashes = 0;            // of the taskbar button
     std::vector<fishing::SessionView> views;  // every view the session showed, in order
     std::function<void(const fishing::SessionView&)> onView;
+    std::vector<platform::Rect> ownPlaces;   // where the host's own windows lie, for the bite watch
     std::vector<std::string> calls;  // settings reads and end steps, in order
     int checks = 0;
     std::int64_t endTime = -1;
@@ -65,6 +66,9 @@ class TestHost : public fishing::SessionHost {
         views.push_back(view);
         if (onView)
             onView(view);
+    }
+    void OwnWindowPlaces(std::vector<platform::Rect>& places) override {
+        places.insert(places.end(), ownPlaces.begin(), ownPlaces.end());
     }
     void ShowNotRunning() override {
         endTime = platform::Clock();
