@@ -57,10 +57,12 @@ TEST_P(SplashDetectorTest, HearsSplashesAndNothingElse) {
         const auto splashes = Splashes(Hear(samples, f.rate, f.channels, f.block));
         ASSERT_EQ(splashes.size(), c.splashesAt.size());
         for (std::size_t i = 0; i < splashes.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(c.splashesAt[i]), 50);
+            // A splash swells: under music or a word its first moments may be lost, and it is
+            // heard from where it stands out (its level is measured up to its loudest all the same).
+            EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(c.splashesAt[i]) + 100, 150);
             for (const PlacedSound& placed : c.sounds) {
                 if (placed.atMs == c.splashesAt[i]) {
-                    EXPECT_NEAR(splashes[i].levelDb, placed.levelDb, 1.5);
+                    EXPECT_NEAR(splashes[i].meanPowerDb, placed.levelDb, 1.5);
                 }
             }
         }
@@ -113,7 +115,7 @@ TEST(SplashDetector, TellsThePlopAndItsLoudness) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].kind, HeardSound::Kind::Plop);
     EXPECT_NEAR(static_cast<double>(heard[0].onsetMs), 1000, 20);
-    EXPECT_NEAR(heard[0].levelDb, -21, 2);
+    EXPECT_NEAR(heard[0].meanPowerDb, -21, 2);
 }
 
 // Another player's splash is the same sound: the detector hears it, quieter; the judge below
@@ -123,7 +125,7 @@ TEST(SplashDetector, HearsAnotherPlayersSplashAsQuieter) {
     const auto splashes = Splashes(Hear(samples, 48000, 2, 480));
     ASSERT_GE(splashes.size(), 3u);
     for (const HeardSound& h : splashes)
-        EXPECT_NEAR(h.levelDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
+        EXPECT_NEAR(h.meanPowerDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
 }
 
 // --- the judge
@@ -162,11 +164,12 @@ struct Cast {
 void ExpectBites(const std::vector<PlacedSound>& sounds,
                  Noise noise,
                  const std::vector<Cast>& casts,
-                 std::int64_t seenAt = -1) {
+                 std::int64_t seenAt = -1,
+                 double lappingDb = pond::kLappingDb) {
     constexpr int kRate = 16000;
     std::int64_t now = 0;
     auto listener =
-        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, pond::kLappingDb, noise), kRate);
+        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, lappingDb, noise), kRate);
     listener->now = &now;
     fishing::Hearing hearing(std::move(listener));
     for (std::size_t i = 0; i < casts.size(); ++i) {
@@ -218,8 +221,31 @@ TEST(Hearing, LearnsOurSplashFromOnesThePixelsSaw) {
                 Noise::None, {{1000, 1100, 3000}, {11000, 11100, 16000}}, 3050);
 }
 
-TEST(Hearing, WithoutAnythingToCompareTakesALoudEnoughSplash) {
-    ExpectBites({{SoundKind::Splash, 4000, -40}, {SoundKind::Splash, 8000, -27}}, Noise::None, {{1000, 1100, 8000}});
+// With nothing to compare with, a splash in the watch is ours at any volume (the game turned far
+// down: its lapping 27 dB lower too), held a moment for a louder one after it; one 6 dB quieter
+// before ours is never taken, and of two as loud as each other none is.
+TEST(Hearing, WithoutAnythingToCompareTakesTheLoudestSplashAtAnyVolume) {
+    constexpr double kQuiet = -45, kQuietLapping = pond::kLappingDb - 27;
+    SCOPED_TRACE("alone");
+    ExpectBites({{SoundKind::Splash, 4000, kQuiet}}, Noise::None, {{1000, 1100, 4000}}, -1, kQuietLapping);
+    SCOPED_TRACE("a farther one 1 s before");
+    ExpectBites({{SoundKind::Splash, 4000, kQuiet - 6}, {SoundKind::Splash, 5000, kQuiet}}, Noise::None,
+                {{1000, 1100, 5000}}, -1, kQuietLapping);
+    SCOPED_TRACE("a farther one 0.5 s before, at the game's usual volume");
+    ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 4500, -18}}, Noise::None, {{1000, 1100, 4500}});
+    SCOPED_TRACE("two as loud");
+    ExpectBites({{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 5000, -18}}, Noise::None,
+                {{1000, 1100, std::nullopt}});
+}
+
+// The level taken as ours follows the game's volume: 14 dB down (its lapping with it) is followed
+// at the next cast; after a thunder-loud splash, ours is still taken.
+TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
+    ExpectBites({{SoundKind::Splash, 4000, -18},
+                 {SoundKind::Splash, 13000, -12},
+                 {SoundKind::Splash, 24000, -18},
+                 {SoundKind::Splash, 33000, -24}},
+                Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}});
 }
 
 }  // namespace
