@@ -158,8 +158,12 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& name = args[i];
         const std::string shown = Narrow(name);
-        if (name == L"--night") {  // the one option without a value
+        if (name == L"--night") {  // the options without a value
             out.options.night = true;
+            continue;
+        }
+        if (name == L"--silent-landing") {
+            out.options.sound.landingPlop = false;
             continue;
         }
         if (!IsKnownOption(name)) {

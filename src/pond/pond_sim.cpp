@@ -54,8 +54,10 @@ void SimPondContent::MixSound(float* out, int frames, int rate, int channels, st
     pond_.Advance(sim::Desktop::Get().Now());
     if (!sound_ || sound_->Rate() != rate || sound_->Channels() != channels)
         sound_ = PondSound(rate, channels, pond_.options().noise, pond_.options().seed, pond_.options().sound);
-    for (const SoundCue& cue : pond_.TakeSoundCues())
-        sound_->Play(cue.kind, cue.atMs, CueLevelDb(cue.kind, cue.belowDb));
+    for (const SoundCue& cue : pond_.TakeSoundCues()) {
+        if (cue.kind != SoundKind::Plop || pond_.options().sound.landingPlop)
+            sound_->Play(cue.kind, cue.atMs, CueLevelDb(cue.kind, cue.belowDb));
+    }
     sound_->SkipTo(firstFrame);
     sound_->Render(out, frames);
 }

@@ -45,6 +45,7 @@ struct GameSound {
     Ambience ambience = Ambience::Lapping;
     std::optional<VolumeDrop> drop;
     std::optional<double> noiseDb;  // dBFS of mean power; none: the noise's own level
+    bool landingPlop = true;        // false: the bobber lands without a sound
     friend bool operator==(const GameSound&, const GameSound&) = default;
 };
 

@@ -111,8 +111,10 @@ void Speaker::Run() {
             std::lock_guard lock(mutex_);
             cues.swap(cues_);
         }
-        for (const SoundCue& cue : cues)
-            pond.Play(cue.kind, cue.atMs - startMs, CueLevelDb(cue.kind, cue.belowDb));
+        for (const SoundCue& cue : cues) {
+            if (cue.kind != SoundKind::Plop || options_.sound.landingPlop)
+                pond.Play(cue.kind, cue.atMs - startMs, CueLevelDb(cue.kind, cue.belowDb));
+        }
         cues.clear();
         if (const std::optional<std::size_t> buffer = output.FreeBuffer()) {
             std::fill(mixed.begin(), mixed.end(), 0.0f);

@@ -165,11 +165,11 @@ void ExpectBites(const std::vector<PlacedSound>& sounds,
                  Noise noise,
                  const std::vector<Cast>& casts,
                  std::int64_t seenAt = -1,
-                 double lappingDb = pond::kLappingDb) {
+                 const pond::GameSound& game = {}) {
     constexpr int kRate = 16000;
     std::int64_t now = 0;
     auto listener =
-        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, lappingDb, noise), kRate);
+        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, pond::kLappingDb, noise, 1, game), kRate);
     listener->now = &now;
     fishing::Hearing hearing(std::move(listener));
     for (std::size_t i = 0; i < casts.size(); ++i) {
@@ -221,31 +221,41 @@ TEST(Hearing, LearnsOurSplashFromOnesThePixelsSaw) {
                 Noise::None, {{1000, 1100, 3000}, {11000, 11100, 16000}}, 3050);
 }
 
-// With nothing to compare with, a splash in the watch is ours at any volume (the game turned far
-// down: its lapping 27 dB lower too), held a moment for a louder one after it; one 6 dB quieter
-// before ours is never taken, and of two as loud as each other none is.
+// With nothing to compare with, a splash in the watch is ours at any volume (the game turned 27 dB
+// down: its splash at -45 dBFS), held a moment for a louder one after it; one 6 dB quieter before
+// ours is never taken, and of two as loud as each other none is.
 TEST(Hearing, WithoutAnythingToCompareTakesTheLoudestSplashAtAnyVolume) {
-    constexpr double kQuiet = -45, kQuietLapping = pond::kLappingDb - 27;
-    SCOPED_TRACE("alone");
-    ExpectBites({{SoundKind::Splash, 4000, kQuiet}}, Noise::None, {{1000, 1100, 4000}}, -1, kQuietLapping);
-    SCOPED_TRACE("a farther one 1 s before");
-    ExpectBites({{SoundKind::Splash, 4000, kQuiet - 6}, {SoundKind::Splash, 5000, kQuiet}}, Noise::None,
-                {{1000, 1100, 5000}}, -1, kQuietLapping);
-    SCOPED_TRACE("a farther one 0.5 s before, at the game's usual volume");
-    ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 4500, -18}}, Noise::None, {{1000, 1100, 4500}});
-    SCOPED_TRACE("two as loud");
-    ExpectBites({{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 5000, -18}}, Noise::None,
-                {{1000, 1100, std::nullopt}});
+    const pond::GameSound quiet{.volumeDb = -27};
+    {
+        SCOPED_TRACE("alone");
+        ExpectBites({{SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 1100, 4000}}, -1, quiet);
+    }
+    {
+        SCOPED_TRACE("a farther one 1 s before");
+        ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 5000, -18}}, Noise::None,
+                    {{1000, 1100, 5000}}, -1, quiet);
+    }
+    {
+        SCOPED_TRACE("a farther one 0.5 s before, at the pond's own volume");
+        ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 4500, -18}}, Noise::None, {{1000, 1100, 4500}});
+    }
+    {
+        SCOPED_TRACE("two as loud");
+        ExpectBites({{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 5000, -18}}, Noise::None,
+                    {{1000, 1100, std::nullopt}});
+    }
 }
 
-// The level taken as ours follows the game's volume: 14 dB down (its lapping with it) is followed
-// at the next cast; after a thunder-loud splash, ours is still taken.
+// The level taken as ours follows the game's volume: after a thunder-loud splash ours is still
+// taken, and the whole game 14 dB down (a call ducking it, over a second) is followed at once.
 TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
+    const pond::GameSound ducked{.drop = pond::VolumeDrop{.atMs = 17000, .db = 14}};
     ExpectBites({{SoundKind::Splash, 4000, -18},
                  {SoundKind::Splash, 13000, -12},
                  {SoundKind::Splash, 24000, -18},
-                 {SoundKind::Splash, 33000, -24}},
-                Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}});
+                 {SoundKind::Splash, 33000, -18}},
+                Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}},
+                -1, ducked);
 }
 
 }  // namespace
