@@ -25,16 +25,18 @@ constexpr double kBackgroundQuantile = 0.5;
 // background is heard once it stands out of it). A sound lasts while it stands kSustainDb over.
 constexpr double kRiseStepDb = 1.0;
 constexpr double kStartDb = 1.0;
-constexpr int kRiseFrames = 12;
+constexpr int kRiseFrames = 20;
 constexpr double kOnsetDb = 8.0;
-constexpr double kStepOverDb = 6.0;
+constexpr double kStepOverDb = 4.0;
 constexpr double kSustainDb = 4.0;
 // Below this a frame is silence, whatever stands out of an even quieter background (a splash at
 // -55 dBFS of mean power has frames near -50 below 4 kHz).
 constexpr double kFloorDb = -80.0;
-// A splash sounds for at least 0.3 s; a plop for 0.08 to 0.22 s, loudest within its first
-// kPlopPeakFrames, and then stays quiet.
-constexpr int kSplashSustainFrames = 30;
+// A splash stands out for at least 0.2 s (heard from its start, for more than 0.3 s; over music,
+// only from where its swell rises above it) and still a tenth of a second after its loudest; a plop
+// for 0.08 to 0.22 s, loudest within its first kPlopPeakFrames, and then stays quiet.
+constexpr int kSplashSustainFrames = 20;
+constexpr int kSplashAfterPeakFrames = 10;
 constexpr int kPlopMinFrames = 8;
 constexpr int kPlopMaxFrames = 22;
 constexpr int kPlopPeakFrames = 4;
@@ -46,8 +48,15 @@ constexpr double kLouderDb = 4.0;
 // Of its power from 100 Hz up, a splash has this much below 4 kHz and below 2 kHz.
 constexpr double kMinShareBelow4k = 0.75;
 constexpr double kMinShareBelow2k = 0.45;
-// Noise has a local flatness near 0.56 whatever its colour; harmonics go far below.
+// Noise has a local flatness near 0.56 whatever its colour; harmonics go far below. It is judged on
+// the frames where the sound stands this far over what played before (where it is the most of
+// what is heard: a splash into music is noise where it rises over the music, not in its faint
+// tail under the next note).
 constexpr double kMinFlatness = 0.4;
+constexpr double kDominatesDb = 8.0;
+// A splash is no rumble: of its power from 100 Hz to 3.9 kHz (its profile's bands 0 to 9), at
+// least this share lies above 430 Hz (bands 4 to 9); thunder's lies nearly all below 300 Hz.
+constexpr double kMinShareAbove430 = 0.25;
 // A splash's loudness is its mean power over this many frames up to just after its loudest.
 constexpr int kLevelFrames = 30;
 constexpr int kLevelAfterPeak = 0;
@@ -309,6 +318,11 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
             peakAt = i;
     }
     const double peak = LevelDb(onset + peakAt);
+    // Where it first stands out: a sound loudest within a few frames of there came at once.
+    int riseAt = 0;
+    while (riseAt < peakAt && LevelDb(onset + riseAt) < background + kOnsetDb)
+        ++riseAt;
+    const bool atOnce = peakAt - riseAt < kPlopPeakFrames;
 
     // The sound lasts while it stands over what played before, a short dip aside; what comes after
     // a longer silence is another sound. It has ended, too, once far below its peak: a background
@@ -331,14 +345,19 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         return Db(sum / std::max(1, end - begin));
     };
     const double top = meanBelow4k(std::max(0, peakAt - 2), peakAt + 3);
-    const bool splashLong = sounding >= kSplashSustainFrames && peakAt < kPeakWithinFrames - 1 &&
+    // (one loud at once, as a plop is, must last as long as a splash heard from its start)
+    const int splashFrames = atOnce ? kPlopMaxFrames + kSplashAfterPeakFrames : kSplashSustainFrames;
+    const bool splashLong = sounding >= splashFrames && sounding >= peakAt + kSplashAfterPeakFrames &&
+                            peakAt < kPeakWithinFrames - 1 &&
                             meanBelow4k(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
-    const bool plopShort = sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && peakAt < kPlopPeakFrames &&
+    const bool plopShort = sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && atOnce &&
                            meanBelow4k(sounding - 4, sounding) <= top - kTailBelowTopDb;
     if (!splashLong && !plopShort)
         return;
     double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0;
     int counted = 0, lateCounted = 0;
+    double above430 = 0, lowBands = 0;
+    const double dominates = std::max(sustain, std::min(background + kDominatesDb, peak - kDominatesDb));
     for (int i = 0; i < sounding; ++i) {
         const Frame& f = At(onset + i);
         if (LevelDb(onset + i) < sustain)
@@ -346,15 +365,19 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         below4k += f.below4k;
         below2k += f.below2k;
         spectral += f.spectral;
+        for (int b = 0; b < 10; ++b)
+            (b >= 4 ? above430 : lowBands) += f.bands[static_cast<std::size_t>(b)];
+        if (LevelDb(onset + i) < dominates)
+            continue;
         flatness += f.flatness;
         ++counted;
-        if (i >= kSplashSustainFrames * 2 / 3) {
+        if (i >= kSplashSustainFrames) {
             lateFlatness += f.flatness;
             ++lateCounted;
         }
     }
     if (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
-        flatness / std::max(1, counted) < kMinFlatness)
+        flatness / std::max(1, counted) < kMinFlatness || above430 < kMinShareAbove430 * (above430 + lowBands))
         return;
     // A splash is noise to its end: a short noise with a word or a note after it is no splash.
     if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < kMinFlatness)
