@@ -179,7 +179,7 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
     std::vector<std::wstring> Lines(const fishing::SessionView& view) const {
         std::vector<std::wstring> lines = fishing::SessionViewLines(view, platform::Clock());
         if (view.listening)
-            lines.push_back(view.heard ? L"Splash heard" : L"Listening");
+            lines.push_back(view.heard ? L"Splash heard" : view.rejected ? L"not ours" : L"Listening");
         return lines;
     }
 
@@ -253,6 +253,11 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
             Fill(dc.get(),
                  {bar.left, bar.top, bar.left + static_cast<int>((bar.right - bar.left) * level + 0.5), bar.bottom},
                  kLevelFill);
+            if (shown_.oursLevel > 0) {
+                // Where the level taken as ours lies: a thin mark across the bar.
+                const int x = bar.left + static_cast<int>((bar.right - bar.left) * std::clamp(shown_.oursLevel, 0.0, 1.0));
+                Fill(dc.get(), {x, bar.top - 1, x + std::max(1, markSide / 4), bar.bottom + 1}, kPanelText);
+            }
             if (shown_.heard)
                 Fill(dc.get(), {client.right - m.padding - markSide, bar.top, client.right - m.padding, bar.bottom},
                      kHeardMark);

@@ -45,6 +45,17 @@ std::string Describe(const HeardSound& splash) {
 
 }  // namespace
 
+void ShowOnView(const HearingMeter& meter, SessionView& view) {
+    constexpr double kUnderOursDb = 30, kOverOursDb = 10, kLowestDb = -80, kHighestDb = -10;
+    const double low = meter.oursDb ? *meter.oursDb - kUnderOursDb : kLowestDb;
+    const double high = meter.oursDb ? *meter.oursDb + kOverOursDb : kHighestDb;
+    view.listening = true;
+    view.level = meter.levelDb ? std::clamp((*meter.levelDb - low) / (high - low), 0.0, 1.0) : 0.0;
+    view.oursLevel = meter.oursDb ? kUnderOursDb / (kUnderOursDb + kOverOursDb) : 0.0;
+    view.heard = meter.heard;
+    view.rejected = meter.rejected;
+}
+
 Hearing::Hearing(std::unique_ptr<platform::SoundListener> listener) : listener_(std::move(listener)) {
     fresh_.reserve(16);
     waiting_.reserve(16);

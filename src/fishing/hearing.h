@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fishing/session_view.h"
 #include "fishing/splash_detector.h"
 #include "platform/sound.h"
 
@@ -48,6 +49,10 @@ struct HearingMeter {
     bool heard = false;             // this cast's bite was heard
     bool rejected = false;          // a splash of this cast was judged not ours
 };
+
+// The meter on the live view's scale: 0 to 1 from 30 dB under the level taken as ours to 10 dB
+// over it (ours at 0.75); while none is known, from -80 to -10 dBFS.
+void ShowOnView(const HearingMeter& meter, SessionView& view);
 
 class Hearing {
   public:

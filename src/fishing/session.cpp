@@ -185,6 +185,18 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         hearing.emplace(platform::ListenToGame(hwnd));
         counts.listening = true;
         host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
+        if (hearing->Listening()) {
+            // The live view's meter, redrawn when it moves visibly.
+            hearing->OnMeter([&](const HearingMeter& meter) {
+                const SessionView before = view;
+                ShowOnView(meter, view);
+                if (std::abs(view.level - before.level) >= 0.02 || !(view.heard == before.heard &&
+                                                                     view.rejected == before.rejected &&
+                                                                     view.oursLevel == before.oursLevel &&
+                                                                     view.listening == before.listening))
+                    host.ShowSessionView(view);
+            });
+        }
         hearing->WaitForSound();
     }
     const auto logHearingChanges = [&] {
