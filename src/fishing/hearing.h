@@ -39,8 +39,9 @@ inline constexpr std::int64_t kPlopWithinMs = 2500;
 // No bite comes this soon after the cast key: the line is still in the air or just landing (a
 // farther splash that sounds with our plop is heard there as one splash).
 inline constexpr std::int64_t kNoBiteWithinMs = 1500;
-// With nothing to compare with, a splash is held this long for a louder one (ours) after it.
-inline constexpr std::int64_t kHoldAloneMs = 2000;
+// With nothing to compare with, a splash is held this long for a louder one (ours) after it: ours
+// may come up to 2 s later, and is reported some 0.7 s after its onset.
+inline constexpr std::int64_t kHoldAloneMs = 2800;
 
 // What the level meter shows: the newest level against the one taken as ours.
 struct HearingMeter {

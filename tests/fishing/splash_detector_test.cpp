@@ -128,12 +128,52 @@ TEST(SplashDetector, HearsAnotherPlayersSplashAsQuieter) {
         EXPECT_NEAR(h.meanPowerDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
 }
 
+// Every channel counts by its power: a splash in opposite phase in the two channels of a stereo
+// stream, in one of them, or in the centre of a 5.1 stream under noise in all six, is heard as
+// loud as it is (the power of all channels, scaled so that one sound the same in both channels of a
+// stereo stream reads as one of them).
+TEST(SplashDetector, HearsEveryChannelByItsPower) {
+    constexpr int kRate = 48000;
+    const auto splash = pond::RenderSounds(kRate, 1, 4000, {{SoundKind::Splash, 2000, -18}}, pond::kLappingDb);
+    const std::size_t frames = splash.size();
+    const auto spread = [&](int channels, auto sample) {
+        std::vector<float> out(frames * static_cast<std::size_t>(channels));
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = sample(i, c);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<float> samples;
+        double levelDb;
+    };
+    std::vector<std::vector<float>> noise;
+    for (std::uint64_t seed = 10; seed < 16; ++seed)
+        noise.push_back(pond::RenderSounds(kRate, 1, 4000, {}, -40.0, Noise::None, seed));
+    const std::vector<Case> cases = {
+        {"anti-phase", 2, spread(2, [&](std::size_t i, int c) { return c == 0 ? splash[i] : -splash[i]; }), -18},
+        {"one channel", 2, spread(2, [&](std::size_t i, int c) { return c == 0 ? splash[i] : 0.0f; }), -21},
+        {"5.1, centre only, noise in all", 6,
+         spread(6, [&](std::size_t i, int c) { return noise[static_cast<std::size_t>(c)][i] + (c == 2 ? splash[i] : 0.0f); }),
+         -21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto splashes = Splashes(Hear(c.samples, kRate, c.channels, 480));
+        ASSERT_EQ(splashes.size(), 1u);
+        EXPECT_NEAR(splashes[0].meanPowerDb, c.levelDb, 1.5);
+    }
+}
+
 // --- the judge
 
 // A listener that plays a prepared sound as the clock goes.
 class ScriptedListener : public platform::SoundListener {
   public:
     ScriptedListener(std::vector<float> samples, int rate) : samples_(std::move(samples)), rate_(rate) {}
+    ScriptedListener(const ScriptedListener&) = delete;
     platform::SoundSource Source() const override { return platform::SoundSource::DefaultOutput; }
     std::string DeviceName() const override { return "Speakers"; }
     void Drain(const std::function<void(const platform::SoundBlock&)>& take) override {
@@ -165,18 +205,20 @@ void ExpectBites(const std::vector<PlacedSound>& sounds,
                  Noise noise,
                  const std::vector<Cast>& casts,
                  std::int64_t seenAt = -1,
-                 const pond::GameSound& game = {}) {
-    constexpr int kRate = 16000;
+                 const pond::GameSound& game = {},
+                 int rate = 16000) {
+    const int kRate = rate;
+    const std::int64_t lastMs = std::min<std::int64_t>(40000, casts.back().atMs + 12000);
     std::int64_t now = 0;
     auto listener =
-        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, pond::kLappingDb, noise, 1, game), kRate);
+        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, lastMs, sounds, pond::kLappingDb, noise, 1, game), kRate);
     listener->now = &now;
     fishing::Hearing hearing(std::move(listener));
     for (std::size_t i = 0; i < casts.size(); ++i) {
         SCOPED_TRACE("cast at " + std::to_string(casts[i].atMs));
         now = casts[i].atMs;
         hearing.Cast(now);
-        const std::int64_t end = i + 1 < casts.size() ? casts[i + 1].atMs : 40000;
+        const std::int64_t end = i + 1 < casts.size() ? casts[i + 1].atMs : lastMs;
         std::optional<std::int64_t> bite;
         for (now = casts[i].watchFromMs; now < end && !bite; now += 50)
             bite = hearing.Listen();
@@ -256,6 +298,17 @@ TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
                  {SoundKind::Splash, 33000, -18}},
                 Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}},
                 -1, ducked);
+}
+
+// What is heard is judged alike at the rates devices use: drums beside the splash (short thuds,
+// never taken for our plop), and our plop followed by a farther splash and then ours.
+TEST(Hearing, TheSameVerdictAtEveryRate) {
+    for (const int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        ExpectBites({{SoundKind::Splash, 6000, -18}}, Noise::Drums, {{1000, 1100, 6000}}, -1, {}, rate);
+        ExpectBites({{SoundKind::Plop, 1300, -21}, {SoundKind::Splash, 3000, -28}, {SoundKind::Splash, 5000, -18}},
+                    Noise::Drums, {{1000, 1100, 5000}}, -1, {}, rate);
+    }
 }
 
 }  // namespace
