@@ -55,8 +55,9 @@ constexpr double kMinShareBelow2k = 0.45;
 constexpr double kMinFlatness = 0.4;
 constexpr double kDominatesDb = 8.0;
 // A splash is no rumble: of its power from 100 Hz to 3.9 kHz (its profile's bands 0 to 9), at
-// least this share lies above 430 Hz (bands 4 to 9); thunder's lies nearly all below 300 Hz.
-constexpr double kMinShareAbove430 = 0.25;
+// least this share lies above 430 Hz (bands 4 to 9: about two thirds for a splash); a rumble of
+// thunder has a quarter there, even with its crack.
+constexpr double kMinShareAbove430 = 0.4;
 // A splash's loudness is its mean power over this many frames up to just after its loudest.
 constexpr int kLevelFrames = 30;
 constexpr int kLevelAfterPeak = 0;
@@ -377,7 +378,8 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         }
     }
     if (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
-        flatness / std::max(1, counted) < kMinFlatness || above430 < kMinShareAbove430 * (above430 + lowBands))
+        flatness / std::max(1, counted) < kMinFlatness ||
+        (splashLong && above430 < kMinShareAbove430 * (above430 + lowBands)))
         return;
     // A splash is noise to its end: a short noise with a word or a note after it is no splash.
     if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < kMinFlatness)
