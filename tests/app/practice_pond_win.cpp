@@ -28,6 +28,8 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
         arguments << L" --night";
     if (!options.noise.empty())
         arguments << L" --noise " << options.noise;
+    if (!options.sound.empty())
+        arguments << L" " << options.sound;
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
     // A new Wine process can take long to show its window on a loaded machine.

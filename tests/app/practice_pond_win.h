@@ -29,6 +29,8 @@ struct PondOptions {
     // Bites show no spray; what else plays on the same output ("other", "music", "voice"; empty: nothing).
     bool night = false;
     std::wstring noise;
+    // How the game sounds, as pond.exe's options say it ("--volume -27 --silent-landing", say).
+    std::wstring sound;
 };
 
 class Pond {

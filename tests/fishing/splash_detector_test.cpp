@@ -263,14 +263,18 @@ TEST(Hearing, LearnsOurSplashFromOnesThePixelsSaw) {
                 Noise::None, {{1000, 1100, 3000}, {11000, 11100, 16000}}, 3050);
 }
 
-// With nothing to compare with, a splash in the watch is ours at any volume (the game turned 27 dB
-// down: its splash at -45 dBFS), held a moment for a louder one after it; one 6 dB quieter before
+// With nothing to compare with, a splash in the watch is ours at any volume (the game turned 27 or
+// 37 dB down: its splash at -45 or -55 dBFS), held a moment for a louder one after it; one 6 dB quieter before
 // ours is never taken, and of two as loud as each other none is.
 TEST(Hearing, WithoutAnythingToCompareTakesTheLoudestSplashAtAnyVolume) {
     const pond::GameSound quiet{.volumeDb = -27};
     {
         SCOPED_TRACE("alone");
         ExpectBites({{SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 1100, 4000}}, -1, quiet);
+    }
+    {
+        SCOPED_TRACE("alone, at -55 dBFS");
+        ExpectBites({{SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 1100, 4000}}, -1, {.volumeDb = -37});
     }
     {
         SCOPED_TRACE("a farther one 1 s before");
