@@ -32,6 +32,10 @@ constexpr std::int64_t kStrayPlopMemoryMs = 10000;
 // A splash the pixels saw this far below the level expected is not learnt from: ours may have been
 // lost under a farther one.
 constexpr double kSeenTooQuietDb = 10.0;
+// This many casts in a row that took nothing and heard one splash only, judged too quiet, all within
+// this much of each other: the game was turned down (with nothing playing on to show it), and that is ours now.
+constexpr std::size_t kQuietCastsToFollow = 2;
+constexpr double kQuietCastsAgreeDb = 3.0;
 
 std::string Dbfs(double db) {
     char text[16];
@@ -97,6 +101,26 @@ void Hearing::WaitForSound() {
 
 void Hearing::Cast(std::int64_t atMs) {
     Listen();  // what came before the cast is not this cast's
+    if (castAt_ >= 0) {
+        // (a cast with more splashes than that one may have heard only farther ones)
+        if (!bite_ && castQuietestRejectDb_ && castJudged_ == 1)
+            quietCasts_.push_back(*castQuietestRejectDb_);
+        else
+            quietCasts_.clear();
+        if (quietCasts_.size() >= kQuietCastsToFollow) {
+            const auto [low, high] = std::minmax_element(quietCasts_.begin(), quietCasts_.end());
+            if (*high - *low <= kQuietCastsAgreeDb) {
+                oursDb_ = *high;
+                oursBackgroundDb_ = detector_.BackgroundPowerDb();
+                changes_.push_back("The last " + std::to_string(quietCasts_.size()) +
+                                   " casts heard only quieter splashes than before: the game's sound was turned down? "
+                                   "Splashes of " + Dbfs(*high) + " dBFS mean power are taken as ours from now on.\n");
+            }
+            quietCasts_.erase(quietCasts_.begin());
+        }
+    }
+    castQuietestRejectDb_.reset();
+    castJudged_ = 0;
     castAt_ = atMs;
     castPlop_.reset();
     castPlops_ = 0;
@@ -159,6 +183,7 @@ void Hearing::Take(const HeardSound& splash) {
 }
 
 void Hearing::Judge(const HeardSound& splash) {
+    ++castJudged_;
     if (ProfileDiffers(splash)) {
         NotTaken(splash, "its sound differs from that of the splashes taken before");
         return;
@@ -169,6 +194,7 @@ void Hearing::Judge(const HeardSound& splash) {
         } else {
             NotTaken(splash, Dbfs(*expected - splash.meanPowerDb) + " dB quieter than ours (" + Dbfs(*expected) +
                                  " dBFS): another player's, farther off");
+            castQuietestRejectDb_ = std::max(castQuietestRejectDb_.value_or(splash.meanPowerDb), splash.meanPowerDb);
         }
         return;
     }

@@ -109,6 +109,11 @@ class Hearing {
     int learned_ = 0;
     std::array<double, HeardSound::kProfileBands> learnedProfile_{};
     std::vector<HeardSound> castSplashes_;  // for ConfirmSeen
+    // The splash judged too quiet in each of the last casts that took none and heard no other (the
+    // game turned down while nothing else tells it).
+    std::optional<double> castQuietestRejectDb_;
+    int castJudged_ = 0;  // splashes this cast judged in the watch
+    std::vector<double> quietCasts_;
     std::optional<std::int64_t> bite_;
     bool rejected_ = false;
     std::vector<std::string> changes_;

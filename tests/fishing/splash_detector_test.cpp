@@ -304,6 +304,38 @@ TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
                 -1, ducked);
 }
 
+// With nothing playing on to show that the game was turned down (a game without ambience, through
+// its own loopback), two casts that heard only splashes too quiet, as loud as each other, make
+// that level ours: the third cast after the drop takes its bite.
+TEST(Hearing, FollowsTheVolumeDownInSilenceWithinTwoCasts) {
+    constexpr int kRate = 16000;
+    std::vector<PlacedSound> sounds = {{SoundKind::Splash, 4000, -18}};
+    for (int cast = 1; cast <= 3; ++cast)
+        sounds.push_back({SoundKind::Splash, cast * 10000 + 4000, -32});
+    std::int64_t now = 0;
+    auto listener = std::make_unique<ScriptedListener>(
+        pond::RenderSounds(kRate, 1, 40000, sounds, std::nullopt, Noise::None), kRate);
+    listener->now = &now;
+    fishing::Hearing hearing(std::move(listener));
+    std::vector<bool> taken;
+    for (int cast = 0; cast <= 3; ++cast) {
+        now = cast * 10000 + 1000;
+        hearing.Cast(now);
+        bool bite = false;
+        for (now += 100; now < cast * 10000 + 10000 && !bite; now += 50)
+            bite = hearing.Listen().has_value();
+        taken.push_back(bite);
+    }
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true}));
+    std::string lines;
+    while (const auto line = hearing.TakeChangeLine())
+        lines += *line;
+    EXPECT_NE(lines.find("The last 2 casts heard only quieter splashes than before: the game's sound was turned down? "
+                         "Splashes of -32 dBFS mean power are taken as ours from now on.\n"),
+              std::string::npos)
+        << lines;
+}
+
 // What is heard is judged alike at the rates devices use: drums beside the splash (short thuds,
 // never taken for our plop), and our plop followed by a farther splash and then ours.
 TEST(Hearing, TheSameVerdictAtEveryRate) {
