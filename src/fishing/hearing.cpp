@@ -29,9 +29,6 @@ constexpr double kBackgroundSlackDb = 2.0;
 constexpr double kClearlyLouderDb = 3.0;
 // A plop-shaped sound heard outside a landing window this recently makes plops untrustworthy.
 constexpr std::int64_t kStrayPlopMemoryMs = 10000;
-// A splash the pixels saw this far below the level expected is not learnt from: ours may have been
-// lost under a farther one.
-constexpr double kSeenTooQuietDb = 10.0;
 // This many casts in a row that took nothing and heard one splash only, judged too quiet, all within
 // this much of each other: the game was turned down (with nothing playing on to show it), and that is ours now.
 constexpr std::size_t kQuietCastsToFollow = 2;
@@ -299,12 +296,13 @@ bool Hearing::ConfirmSeen(std::int64_t atMs) {
     }
     if (!match)
         return false;
-    // What the pixels saw is ours, whatever the judge made of it; but one far quieter than
-    // expected may be a farther splash that ours was lost under.
+    // Learnt from only when it passes for ours: the splash heard there may be a farther one that
+    // ours was lost under, or what the pixels took for a bite a glint (a change of volume is
+    // followed otherwise).
     const std::optional<double> expected = ExpectedDb();
     if (bite_ && *bite_ == match->onsetMs)
         return true;  // learnt when it was taken
-    if (!expected || match->meanPowerDb >= *expected - kSeenTooQuietDb)
+    if (!expected || match->meanPowerDb >= *expected - kOwnSplashToleranceDb)
         Learn(*match);
     return true;
 }
