@@ -4,6 +4,7 @@
 // fishing cycles.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "fishing/contract.h"
@@ -30,7 +31,14 @@ class DefaultSessionHost : public fishing::SessionHost {
     }
     fishing::SplashMode Mode() override { return mode_; }
     fishing::SplashRule BiteRule() override { return rule_; }
-    void AppendLog(const std::string& text) override { scans_ += text.ends_with("Scanning for Fish\n"); }
+    void AppendLog(const std::string& text) override {
+        if (!text.ends_with("Scanning for Fish\n"))
+            return;
+        ++scans_;
+        if (onScan)
+            onScan(scans_);
+    }
+    std::function<void(int)> onScan;  // at each cast, with the casts so far
     bool CancellationPending() override { return scans_ >= casts_; }
     void ShowNotRunning() override {}
     void EnableScreenshotButton() override {}

@@ -29,6 +29,11 @@
 // Sight, sound and both side by side, with each noise, on the scenes dark, dusk, sunlit, pale and
 // night, after what listening costs per second of sound (scripts/scenes.sh).
 //
+//   fishing_rate_bench --hearing OUT_CSV [casts=300] [test-ms[,pass-ms]=5]
+// By ear alone at night, the game as players hear it: turned down, beside another player, a drop
+// in volume, drums, music, speech, a storm (table of docs/performance.md, scripts/scenes.sh); after
+// the detector's speed.
+//
 //   fishing_rate_bench --csv OUT_DIR [casts=300] [wine-test-ms[,wine-pass-ms]]
 // The figures for the plots of docs/performance.md (scripts/performance.sh): our session at every
 // capture cost from 0 to 60 ms in steps of 5 and at the Wine cost, beside the perfect bot, as
@@ -65,6 +70,9 @@ struct CaptureCost {
 
 struct Outcome {
     pond::Counters counters;
+    // At the third cast after the game's volume dropped (a session whose pond drops it).
+    pond::Counters atThirdCastAfterDrop;
+    bool dropped = false;
     double hours = 0;
     double realSeconds = 0;
     double FishPerHour() const { return counters.caught / hours; }
@@ -83,10 +91,16 @@ struct SessionSetup {
     bool night = false;
     pond::Noise noise = pond::Noise::None;
     bool listen = false;
+    // How the game sounds and who else fishes there; the sound's format.
+    pond::GameSound sound{};
+    std::optional<pond::Rival> rival{};
+    int soundRate = 16000, soundChannels = 1;
 };
 
 pond::SimPond FreshPond(CaptureCost cost, pond::Scene scene = pond::Scene::Dark, bool night = false,
-                        pond::Noise noise = pond::Noise::None) {
+                        pond::Noise noise = pond::Noise::None, const pond::GameSound& sound = {},
+                        std::optional<pond::Rival> rival = std::nullopt, int soundRate = 16000,
+                        int soundChannels = 1) {
     auto& desktop = sim::Desktop::Get();
     desktop.Reset(1920, 1080);
     desktop.SetCaptureCost(cost.testMs);
@@ -94,9 +108,10 @@ pond::SimPond FreshPond(CaptureCost cost, pond::Scene scene = pond::Scene::Dark,
     // The bite watch gives up after the host's wait time.
     desktop.SetPollingWarp(static_cast<std::uint32_t>(fishing::kDefaultWaitSeconds) * 1000);
     // Sound as a capture endpoint of modest quality delivers it: enough for the splash's band.
-    desktop.SetSoundFormat(16000, 1);
+    desktop.SetSoundFormat(soundRate, soundChannels);
     desktop.SetSoundSystem(platform::SoundSource::DefaultOutput);
-    return pond::AddSimPond(pond::Options{.scene = scene, .night = night, .noise = noise}, kPondPlace);
+    return pond::AddSimPond(
+        pond::Options{.scene = scene, .night = night, .noise = noise, .sound = sound, .rival = rival}, kPondPlace);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -108,8 +123,20 @@ std::optional<std::filesystem::path> g_delaysFolder;
 
 Outcome OurSessionHere(int casts, const SessionSetup& setup, std::size_t index) {
     const auto realStart = std::chrono::steady_clock::now();
-    const pond::SimPond pond = FreshPond(setup.cost, setup.scene, setup.night, setup.noise);
+    const pond::SimPond pond = FreshPond(setup.cost, setup.scene, setup.night, setup.noise, setup.sound, setup.rival,
+                                         setup.soundRate, setup.soundChannels);
     fishing_bench::DefaultSessionHost host(casts, setup.mode, setup.rule, setup.listen);
+    Outcome outcome;
+    int castsAfterDrop = 0;
+    if (setup.sound.drop) {
+        host.onScan = [&](int) {
+            // The counters as this cast begins: what the earlier casts did.
+            if (platform::Clock() >= setup.sound.drop->atMs + setup.sound.drop->fadeMs && ++castsAfterDrop == 3) {
+                outcome.atThirdCastAfterDrop = pond.counters();
+                outcome.dropped = true;
+            }
+        };
+    }
     const std::int64_t start = platform::Clock();
     fishing::RunSession(host);
     if (g_delaysFolder) {
@@ -118,7 +145,10 @@ Outcome OurSessionHere(int casts, const SessionSetup& setup, std::size_t index) 
             std::fprintf(out, "%d\n", delay);
         std::fclose(out);
     }
-    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
+    outcome.counters = pond.counters();
+    outcome.hours = static_cast<double>(platform::Clock() - start) / 3600000.0;
+    outcome.realSeconds = SecondsSince(realStart);
+    return outcome;
 }
 
 // Our sessions, each in a process of its own so that they share the machine's cores: the simulated
@@ -194,7 +224,8 @@ Outcome PerfectBot(int casts) {
         RightClickMouseAndKey(0, 0, 0, hwnd, fishing::kShiftKey);
         platform::Sleep(fishing::kAfterCycleDelayMs);
     }
-    return {pond.counters(), static_cast<double>(platform::Clock() - start) / 3600000.0, SecondsSince(realStart)};
+    return {pond.counters(), {}, false, static_cast<double>(platform::Clock() - start) / 3600000.0,
+            SecondsSince(realStart)};
 }
 
 void PrintHeader() {
@@ -369,6 +400,88 @@ int WriteSensesCsv(const std::filesystem::path& file, int casts, CaptureCost cos
     return 0;
 }
 
+// Listening to the game as players have it, by ear alone on the night pond (the bite shows no
+// spray), 48 kHz stereo through the default output: the game turned down until its splash is at
+// -45 dBFS of mean power, its landing silent; beside it another player's splash, a drop in volume,
+// drums, music and speech, a storm. One CSV row a session: the bites taken of those that came (for
+// the drop, of those from the third cast after it), and early clicks.
+int WriteHearingCsv(const std::filesystem::path& file, int casts, CaptureCost cost) {
+    using pond::Noise;
+    struct Row {
+        const char* name;
+        Noise noise;
+        pond::GameSound sound;
+        std::optional<pond::Rival> rival;
+    };
+    constexpr double kQuiet = -27;  // the pond's splash at -18 dBFS: at -45
+    const double quietSplash = pond::kSplashDb + kQuiet;
+    const pond::GameSound quiet{.volumeDb = kQuiet, .landingPlop = false};
+    const auto with = [&](auto change) {
+        pond::GameSound sound = quiet;
+        change(sound);
+        return sound;
+    };
+    const std::vector<Row> rows = {
+        {"quiet game, splash -45 dBFS, no plop", Noise::None, quiet, std::nullopt},
+        {"same, with its plop", Noise::None, with([](auto& s) { s.landingPlop = true; }), std::nullopt},
+        {"rival 6 dB quieter 1 s before", Noise::None, quiet, pond::Rival{-1000, 6}},
+        {"rival 6 dB quieter 0.5 s before", Noise::None, quiet, pond::Rival{-500, 6}},
+        {"rival 6 dB quieter 0.25 s after", Noise::None, quiet, pond::Rival{250, 6}},
+        {"volume drops 14 dB (1-s fade) after 60 s", Noise::None,
+         with([](auto& s) { s.drop = pond::VolumeDrop{60000, 14, 1000}; }), std::nullopt},
+        {"drums -30 dBFS RMS", Noise::Drums, with([](auto& s) { s.noiseDb = -30; }), std::nullopt},
+        {"drums -30 dBFS RMS, splash -18 dBFS", Noise::Drums,
+         pond::GameSound{.noiseDb = -30, .landingPlop = false}, std::nullopt},
+        {"music 6 dB under the splash", Noise::Music, with([&](auto& s) { s.noiseDb = quietSplash - 6; }),
+         std::nullopt},
+        {"speech 6 dB under the splash", Noise::Voice, with([&](auto& s) { s.noiseDb = quietSplash - 6; }),
+         std::nullopt},
+        {"music at the splash's level", Noise::Music, with([&](auto& s) { s.noiseDb = quietSplash; }), std::nullopt},
+        {"speech at the splash's level", Noise::Voice, with([&](auto& s) { s.noiseDb = quietSplash; }),
+         std::nullopt},
+        {"waves", Noise::None, with([](auto& s) { s.ambience = pond::Ambience::Waves; }), std::nullopt},
+        {"rain", Noise::None, with([](auto& s) { s.ambience = pond::Ambience::Rain; }), std::nullopt},
+        {"storm: rain and thunder 6 dB over the splash", Noise::None,
+         with([](auto& s) { s.ambience = pond::Ambience::Storm; }), std::nullopt},
+    };
+    std::vector<SessionSetup> setups;
+    for (const Row& row : rows) {
+        SessionSetup setup{cost, pond::Scene::Dark, fishing::SplashMode::Dark, fishing::SplashRule::NoPixels, true,
+                           row.noise, true};
+        setup.sound = row.sound;
+        setup.rival = row.rival;
+        setup.soundRate = 48000;
+        setup.soundChannels = 2;
+        setups.push_back(setup);
+    }
+    std::printf("%zu sessions of %d casts at %u/%u ms, side by side\n", setups.size(), casts, cost.testMs, cost.passMs);
+    const std::vector<Outcome> outcomes = OurSessions(casts, setups);
+    std::FILE* out = CreateCsv(file);
+    if (!out)
+        return 1;
+    std::fprintf(out, "scene,casts,bites,caught,early,escaped,missed,taken_percent\n");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        pond::Counters c = outcomes[k].counters;
+        if (outcomes[k].dropped) {
+            const pond::Counters& before = outcomes[k].atThirdCastAfterDrop;
+            c.casts -= before.casts;
+            c.bites -= before.bites;
+            c.caught -= before.caught;
+            c.early -= before.early;
+            c.escaped -= before.escaped;
+            c.missed -= before.missed;
+        }
+        const double percent = c.bites > 0 ? 100.0 * c.caught / c.bites : 0.0;
+        std::fprintf(out, "\"%s\",%d,%d,%d,%d,%d,%d,%.1f\n", rows[k].name, c.casts, c.bites, c.caught, c.early,
+                     c.escaped, c.missed, percent);
+        std::printf("%-46s caught %4d of %4d (%5.1f%%) early %3d escaped %4d  %5.0f s\n", rows[k].name, c.caught,
+                    c.bites, percent, c.early, c.escaped, outcomes[k].realSeconds);
+    }
+    std::fclose(out);
+    std::printf("wrote %s\n", file.c_str());
+    return 0;
+}
+
 // What listening costs: the detector on a minute of sound as a default output delivers it (48 kHz,
 // stereo, 10 ms packets), splashes over music, beside copying the same samples once.
 void PrintListeningCost() {
@@ -393,10 +506,10 @@ void PrintListeningCost() {
                     static_cast<std::size_t>(std::min(packet, frames - i)) * kChannels,
                     copy.begin() + static_cast<std::ptrdiff_t>(i) * kChannels);
     const double copied = SecondsSince(copyStart);
-    std::printf("listening: %.2f ms of work per second of sound (%.2f%% of a core), copying it %.3f ms; %zu of %zu "
-                "splashes heard over music\n",
-                detect * 1000.0 / kSeconds, detect * 100.0 / kSeconds, copied * 1000.0 / kSeconds, heard.size(),
-                splashes.size());
+    std::printf("listening: %.2f ms of work per second of sound (%.2f%% of a core, %.0f times real time at 48 kHz "
+                "stereo), copying it %.3f ms; %zu of %zu splashes heard over music\n",
+                detect * 1000.0 / kSeconds, detect * 100.0 / kSeconds, kSeconds / std::max(detect, 1e-9),
+                copied * 1000.0 / kSeconds, heard.size(), splashes.size());
 }
 
 // Runs `work` in a fresh folder in memory, which is removed after it.
@@ -436,6 +549,17 @@ int main(int argc, char** argv) {
         }
         PrintListeningCost();
         return InWorkFolder([&] { return WriteSensesCsv(out, casts, *cost); });
+    }
+    if (argc > 2 && std::string(argv[1]) == "--hearing") {
+        const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+        const int casts = argc > 3 ? std::atoi(argv[3]) : 300;
+        const auto cost = ParseCost(argc > 4 ? argv[4] : "5");
+        if (!cost || casts < 1) {
+            std::fprintf(stderr, "usage: fishing_rate_bench --hearing OUT_CSV [casts] [test-ms[,pass-ms]]\n");
+            return 2;
+        }
+        PrintListeningCost();
+        return InWorkFolder([&] { return WriteHearingCsv(out, casts, *cost); });
     }
     if (argc > 2 && std::string(argv[1]) == "--csv") {
         const std::filesystem::path out = std::filesystem::absolute(argv[2]);

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the scene tables of docs/performance.md from the CSVs of `fishing_rate_bench --scenes`
-and `fishing_rate_bench --senses`.
+"""Writes the scene tables of docs/performance.md from the CSVs of `fishing_rate_bench --scenes`,
+`fishing_rate_bench --senses` and `fishing_rate_bench --hearing`.
 
-    scene_table.py CSV MARKDOWN [SENSES_CSV]
+    scene_table.py CSV MARKDOWN [SENSES_CSV [HEARING_CSV]]
 
 The rules' table replaces whatever stands between the lines "<!-- scene table -->" and
 "<!-- end of scene table -->" in MARKDOWN; the senses' table, between "<!-- senses table -->" and
-"<!-- end of senses table -->".
+"<!-- end of senses table -->"; the hearing table, between "<!-- hearing table -->" and
+"<!-- end of hearing table -->".
 """
 import csv
 import sys
@@ -58,6 +59,24 @@ def senses_table(rows):
     return lines, casts
 
 
+HEARING_BEGIN = "<!-- hearing table -->"
+HEARING_END = "<!-- end of hearing table -->"
+
+
+def hearing_table(rows):
+    lines = [
+        "| what the game plays | taken | early | escaped |",
+        "|---|---:|---:|---:|",
+    ]
+    for r in rows:
+        lines.append(
+            f"| {r['scene']} | {r['caught']} of {r['bites']} ({float(r['taken_percent']):.1f} %) | {r['early']} | "
+            f"{r['escaped']} |"
+        )
+    casts = rows[0]["casts"] if rows else "?"
+    return lines, casts
+
+
 def replace(text, begin, end, lines, casts, name):
     if begin not in text or end not in text:
         sys.exit(f"{name} has no {begin} ... {end} lines")
@@ -68,8 +87,8 @@ def replace(text, begin, end, lines, casts, name):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: scene_table.py CSV MARKDOWN [SENSES_CSV]")
+    if len(sys.argv) not in (3, 4, 5):
+        sys.exit("usage: scene_table.py CSV MARKDOWN [SENSES_CSV [HEARING_CSV]]")
     with open(sys.argv[1], newline="") as f:
         rows = list(csv.DictReader(f))
     with open(sys.argv[2]) as f:
@@ -81,6 +100,11 @@ def main():
             senses = list(csv.DictReader(f))
         lines, casts = senses_table(senses)
         text = replace(text, SENSES_BEGIN, SENSES_END, lines, casts, sys.argv[2])
+    if len(sys.argv) == 5:
+        with open(sys.argv[4], newline="") as f:
+            hearing = list(csv.DictReader(f))
+        lines, casts = hearing_table(hearing)
+        text = replace(text, HEARING_BEGIN, HEARING_END, lines, casts, sys.argv[2])
     with open(sys.argv[2], "w") as f:
         f.write(text)
 

@@ -18,9 +18,10 @@ if [ "${1:-}" != "--table-only" ]; then
     cmake --build --preset linux --target fishing_rate_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
     build/linux/bench/fishing_rate_bench --scenes "$root/docs/data/scenes.csv" "${1:-300}" "${2:-5}"
     build/linux/bench/fishing_rate_bench --senses "$root/docs/data/senses.csv" "${1:-300}" "${2:-5}"
+    build/linux/bench/fishing_rate_bench --hearing "$root/docs/data/hearing.csv" "${1:-300}" "${2:-5}"
 fi
 python3 "$root/scripts/scene_table.py" "$root/docs/data/scenes.csv" "$root/docs/performance.md" \
-    "$root/docs/data/senses.csv"
+    "$root/docs/data/senses.csv" "$root/docs/data/hearing.csv"
 echo "scenes: table in docs/performance.md from docs/data/scenes.csv"
 python3 "$root/scripts/scene_table.py" --guide "$root/docs/data/scenes.csv" "$root/docs/guide.md"
 echo "scenes: the advice on Dark Mode by water in docs/guide.md from docs/data/scenes.csv"

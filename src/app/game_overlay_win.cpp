@@ -236,7 +236,7 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
     static std::vector<std::wstring> Lines(const fishing::SessionView& view, std::int64_t now) {
         std::vector<std::wstring> lines = fishing::SessionViewLines(view, now);
         if (view.listening && view.step != fishing::SessionStep::Ended)
-            lines.push_back(view.heard ? L"Splash heard" : L"Listening");
+            lines.push_back(view.heard ? L"Splash heard" : view.rejected ? L"not ours" : L"Listening");
         return lines;
     }
 
@@ -312,6 +312,11 @@ class GameOverlay::Panel final : public GameOverlay::Piece {
             Fill(dc.get(),
                  {bar.left, bar.top, bar.left + static_cast<int>((bar.right - bar.left) * level + 0.5), bar.bottom},
                  kLevelFill);
+            if (shown_.oursLevel > 0) {
+                // Where the level taken as ours lies: a thin mark across the bar.
+                const int x = bar.left + static_cast<int>((bar.right - bar.left) * std::clamp(shown_.oursLevel, 0.0, 1.0));
+                Fill(dc.get(), {x, bar.top - 1, x + std::max(1, markSide / 4), bar.bottom + 1}, kPanelText);
+            }
             if (shown_.heard)
                 Fill(dc.get(), {client.right - m.padding - markSide, bar.top, client.right - m.padding, bar.bottom},
                      kHeardMark);

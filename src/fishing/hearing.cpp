@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fishing/sound_lines.h"
 #include "platform/platform.h"
@@ -9,19 +10,58 @@
 namespace fishing {
 namespace {
 
-// Splashes the pixels saw are learnt from once this many agree; a sound's spectrum may then
-// differ from theirs by this much on average over the bands.
+// Splashes taken are learnt from once this many agree; a sound's spectrum may then differ from
+// theirs by this much on average over the bands.
 constexpr int kLearnedToCompare = 2;
 constexpr double kMostProfileDifferenceDb = 6.0;
 // A splash heard this near the moment the pixels saw one is that one.
 constexpr std::int64_t kSeenBeforeHeardMs = 300;
 constexpr std::int64_t kHeardBeforeSeenMs = 1500;
+// The level taken as ours moves half-way to each splash taken, and up by at most this much at a
+// time: one loud outlier (thunder, a door) moves it little, and a lower volume is followed within
+// two casts.
+constexpr double kLearnRate = 0.5;
+constexpr double kMostRiseDb = 6.0;
+// What plays on and on falling by more than this since ours was learnt lowers ours as much (the
+// game turned down, a call ducking it); its rising (rain, music) never raises it.
+constexpr double kBackgroundSlackDb = 2.0;
+// Without a reference, a later splash this much louder than the one held is ours; closer than
+// this, the two cannot be told apart.
+constexpr double kClearlyLouderDb = 3.0;
+// A plop-shaped sound heard outside a landing window this recently makes plops untrustworthy.
+constexpr std::int64_t kStrayPlopMemoryMs = 10000;
+// This many casts in a row that took nothing and heard one splash only, judged too quiet, all within
+// this much of each other: the game was turned down (with nothing playing on to show it), and that is ours now.
+constexpr std::size_t kQuietCastsToFollow = 2;
+constexpr double kQuietCastsAgreeDb = 3.0;
+
+std::string Dbfs(double db) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f", db);
+    return text;
+}
+
+std::string Describe(const HeardSound& splash) {
+    return "A splash (" + Dbfs(splash.meanPowerDb) + " dBFS mean power, peak " + Dbfs(splash.peakDb) + " dBFS)";
+}
 
 }  // namespace
 
+void ShowOnView(const HearingMeter& meter, SessionView& view) {
+    constexpr double kUnderOursDb = 30, kOverOursDb = 10, kLowestDb = -80, kHighestDb = -10;
+    const double low = meter.oursDb ? *meter.oursDb - kUnderOursDb : kLowestDb;
+    const double high = meter.oursDb ? *meter.oursDb + kOverOursDb : kHighestDb;
+    view.listening = true;
+    view.level = meter.levelDb ? std::clamp((*meter.levelDb - low) / (high - low), 0.0, 1.0) : 0.0;
+    view.oursLevel = meter.oursDb ? kUnderOursDb / (kUnderOursDb + kOverOursDb) : 0.0;
+    view.heard = meter.heard;
+    view.rejected = meter.rejected;
+}
+
 Hearing::Hearing(std::unique_ptr<platform::SoundListener> listener) : listener_(std::move(listener)) {
-    heard_.reserve(64);
     fresh_.reserve(16);
+    waiting_.reserve(16);
+    castSplashes_.reserve(32);
 }
 
 bool Hearing::Listening() const {
@@ -59,29 +99,121 @@ void Hearing::WaitForSound() {
 
 void Hearing::Cast(std::int64_t atMs) {
     Listen();  // what came before the cast is not this cast's
+    if (castAt_ >= 0) {
+        // (a cast with more splashes than that one may have heard only farther ones)
+        if (!bite_ && castQuietestRejectDb_ && castJudged_ == 1)
+            quietCasts_.push_back(*castQuietestRejectDb_);
+        else
+            quietCasts_.clear();
+        if (quietCasts_.size() >= kQuietCastsToFollow) {
+            const auto [low, high] = std::minmax_element(quietCasts_.begin(), quietCasts_.end());
+            if (*high - *low <= kQuietCastsAgreeDb) {
+                oursDb_ = *high;
+                oursBackgroundDb_ = detector_.BackgroundPowerDb();
+                changes_.push_back("The last " + std::to_string(quietCasts_.size()) +
+                                   " casts heard only quieter splashes than before: the game's sound was turned down? "
+                                   "Splashes of " + Dbfs(*high) + " dBFS mean power are taken as ours from now on.\n");
+            }
+            quietCasts_.erase(quietCasts_.begin());
+        }
+    }
+    castQuietestRejectDb_.reset();
+    castJudged_ = 0;
     castAt_ = atMs;
-    heard_.clear();
     castPlop_.reset();
+    castPlops_ = 0;
+    waiting_.clear();
+    held_.reset();
+    castSplashes_.clear();
     bite_.reset();
+    rejected_ = false;
 }
 
-bool Hearing::IsOurs(const HeardSound& splash) const {
-    if (learned_ >= kLearnedToCompare) {
-        double difference = 0;
-        for (int b = 0; b < HeardSound::kProfileBands; ++b)
-            difference +=
-                std::abs(splash.profileDb[static_cast<std::size_t>(b)] - learnedProfile_[static_cast<std::size_t>(b)]) /
-                HeardSound::kProfileBands;
-        if (difference > kMostProfileDifferenceDb)
-            return false;
+bool Hearing::PlopTrusted() const {
+    return castPlop_ && castPlops_ == 1 && castAt_ - strayPlopMs_ > kStrayPlopMemoryMs;
+}
+
+std::optional<double> Hearing::ExpectedDb() const {
+    std::optional<double> expected = oursDb_;
+    const std::optional<double> background = detector_.BackgroundPowerDb();
+    if (expected && oursBackgroundDb_ && background && *oursBackgroundDb_ - *background > kBackgroundSlackDb)
+        *expected -= *oursBackgroundDb_ - *background - kBackgroundSlackDb;
+    if (PlopTrusted()) {
+        // Our own plop tells the volume of this very cast: trusted over a reference it contradicts.
+        const double fromPlop = castPlop_->meanPowerDb + kSplashOverPlopDb;
+        if (!expected || std::abs(fromPlop - *expected) > kOwnSplashToleranceDb)
+            expected = fromPlop;
     }
-    if (learned_ > 0)
-        return splash.levelDb >= learnedDb_ - kOwnSplashToleranceDb;
-    if (plopDb_)
-        return splash.levelDb >= *plopDb_ + kSplashOverPlopDb - kOwnSplashToleranceDb;
-    // Nothing to compare with but the splashes heard before: ours is the loudest of them.
-    return splash.levelDb >= kLoneSplashMinDb &&
-           (!loudestSplashDb_ || splash.levelDb >= *loudestSplashDb_ - kOwnSplashToleranceDb);
+    return expected;
+}
+
+bool Hearing::ProfileDiffers(const HeardSound& splash) const {
+    if (learned_ < kLearnedToCompare)
+        return false;
+    double difference = 0;
+    for (std::size_t b = 0; b < HeardSound::kProfileBands; ++b)
+        difference += std::abs(splash.profileDb[b] - learnedProfile_[b]) / HeardSound::kProfileBands;
+    return difference > kMostProfileDifferenceDb;
+}
+
+void Hearing::NotTaken(const HeardSound& splash, const std::string& why) {
+    rejected_ = true;
+    changes_.push_back(Describe(splash) + " was not taken: " + why + ".\n");
+}
+
+void Hearing::Learn(const HeardSound& splash) {
+    const std::optional<double> expected = ExpectedDb();
+    if (!expected) {
+        oursDb_ = splash.meanPowerDb;
+    } else {
+        oursDb_ = *expected + kLearnRate * std::min(splash.meanPowerDb - *expected, kMostRiseDb);
+    }
+    oursBackgroundDb_ = detector_.BackgroundPowerDb();
+    ++learned_;
+    const double weight = 1.0 / std::min(learned_, 4);
+    for (std::size_t b = 0; b < HeardSound::kProfileBands; ++b)
+        learnedProfile_[b] += (splash.profileDb[b] - learnedProfile_[b]) * weight;
+}
+
+void Hearing::Take(const HeardSound& splash) {
+    bite_ = splash.onsetMs;
+    Learn(splash);
+}
+
+void Hearing::Judge(const HeardSound& splash) {
+    ++castJudged_;
+    if (ProfileDiffers(splash)) {
+        NotTaken(splash, "its sound differs from that of the splashes taken before");
+        return;
+    }
+    if (const std::optional<double> expected = ExpectedDb()) {
+        if (splash.meanPowerDb >= *expected - kOwnSplashToleranceDb) {
+            Take(splash);
+        } else {
+            NotTaken(splash, Dbfs(*expected - splash.meanPowerDb) + " dB quieter than ours (" + Dbfs(*expected) +
+                                 " dBFS): another player's, farther off");
+            castQuietestRejectDb_ = std::max(castQuietestRejectDb_.value_or(splash.meanPowerDb), splash.meanPowerDb);
+        }
+        return;
+    }
+    // Nothing to compare with: ours is the loudest splash of the cast. The first is held a moment
+    // for a louder one after it.
+    if (!held_) {
+        held_ = splash;
+        return;
+    }
+    if (splash.meanPowerDb >= held_->meanPowerDb + kClearlyLouderDb) {
+        NotTaken(*held_, "a louder one came after it, which was ours");
+        held_.reset();
+        Take(splash);
+    } else if (splash.meanPowerDb > held_->meanPowerDb - kClearlyLouderDb) {
+        NotTaken(*held_, "another as loud came after it; which one was ours cannot be told");
+        NotTaken(splash, "another as loud came before it; which one was ours cannot be told");
+        held_.reset();
+        bite_ = -1;  // nothing more this cast: ours was one of them
+    } else {
+        NotTaken(splash, "quieter than the one heard before it: another player's, farther off");
+    }
 }
 
 std::optional<std::int64_t> Hearing::Listen() {
@@ -98,62 +230,77 @@ std::optional<std::int64_t> Hearing::Listen() {
             firstHeardMs_ = block.firstMs;
     });
     TakeSoundChanges();
-    if (castAt_ < 0)
-        return std::nullopt;
     for (const HeardSound& sound : fresh_) {
-        if (sound.onsetMs < castAt_) {
-            if (sound.kind == HeardSound::Kind::Splash)
-                loudestSplashDb_ = std::max(loudestSplashDb_.value_or(sound.levelDb), sound.levelDb);
+        const bool inLanding = castAt_ >= 0 && sound.onsetMs >= castAt_ && sound.onsetMs - castAt_ <= kPlopWithinMs;
+        if (sound.kind == HeardSound::Kind::Plop) {
+            // Our plop is the landing's: one plop-shaped sound in the landing window. Any other
+            // (a drum, a step) says that plops here tell nothing.
+            if (inLanding) {
+                ++castPlops_;
+                if (!castPlop_ || sound.meanPowerDb > castPlop_->meanPowerDb)
+                    castPlop_ = sound;
+            } else {
+                strayPlopMs_ = sound.onsetMs;
+            }
             continue;
         }
-        heard_.push_back(sound);
-        // Our plop: the loudest one soon after the cast.
-        if (sound.kind == HeardSound::Kind::Plop && sound.onsetMs - castAt_ <= kPlopWithinMs &&
-            (!castPlop_ || sound.levelDb > castPlop_->levelDb)) {
-            castPlop_ = sound;
-            plopDb_ = sound.levelDb;
+        if (castAt_ < 0 || sound.onsetMs < castAt_)
+            continue;
+        castSplashes_.push_back(sound);
+        if (bite_)
+            continue;
+        if (sound.onsetMs < castAt_ + kNoBiteWithinMs) {
+            NotTaken(sound, "it came before the line could bite");
+            continue;
+        }
+        waiting_.push_back(sound);
+    }
+    // A splash is judged once the plop's window has passed (the plop tells how loud ours is).
+    if (castAt_ >= 0 && !bite_ && lastHeardMs_ - castAt_ >= kPlopWithinMs) {
+        for (const HeardSound& splash : waiting_) {
+            if (bite_)
+                break;
+            Judge(splash);
+        }
+        waiting_.clear();
+        // One held alone long enough with nothing louder after it is ours.
+        if (!bite_ && held_ && lastHeardMs_ - held_->onsetMs >= kHoldAloneMs) {
+            const HeardSound splash = *held_;
+            held_.reset();
+            Take(splash);
         }
     }
-    if (bite_)
-        return bite_;
-    // A splash is judged once this cast's plop is known, or the plop's time has passed.
-    if (!castPlop_ && lastHeardMs_ - castAt_ < kPlopWithinMs)
+    if (onMeter_ && lastHeardMs_ >= 0 && (meterShownMs_ < 0 || lastHeardMs_ - meterShownMs_ >= 100)) {
+        meterShownMs_ = lastHeardMs_;
+        onMeter_(Meter());
+    }
+    if (bite_ && *bite_ < 0)
         return std::nullopt;
-    for (const HeardSound& sound : heard_) {
-        if (sound.kind != HeardSound::Kind::Splash || (castPlop_ && sound.onsetMs <= castPlop_->onsetMs) ||
-            sound.onsetMs < castAt_ + kNoBiteWithinMs)
-            continue;
-        const bool ours = IsOurs(sound);
-        loudestSplashDb_ = std::max(loudestSplashDb_.value_or(sound.levelDb), sound.levelDb);
-        if (ours) {
-            bite_ = sound.onsetMs;
-            break;
-        }
-    }
     return bite_;
+}
+
+HearingMeter Hearing::Meter() const {
+    return {detector_.RecentPowerDb(), ExpectedDb(), bite_ && *bite_ >= 0, rejected_};
 }
 
 bool Hearing::ConfirmSeen(std::int64_t atMs) {
     Listen();
     const HeardSound* match = nullptr;
-    for (const HeardSound& sound : heard_) {
-        if (sound.kind == HeardSound::Kind::Splash && sound.onsetMs >= atMs - kHeardBeforeSeenMs &&
-            sound.onsetMs <= atMs + kSeenBeforeHeardMs && (!match || sound.levelDb > match->levelDb))
+    for (const HeardSound& sound : castSplashes_) {
+        if (sound.onsetMs >= atMs - kHeardBeforeSeenMs && sound.onsetMs <= atMs + kSeenBeforeHeardMs &&
+            (!match || sound.meanPowerDb > match->meanPowerDb))
             match = &sound;
     }
     if (!match)
         return false;
-    // Learnt only from what passes for ours already: the splash heard there may be a farther one
-    // when ours was lost under it.
-    if ((learned_ > 0 || plopDb_) && !IsOurs(*match))
-        return true;
-    // A running mean of what the pixels confirmed.
-    ++learned_;
-    learnedDb_ += (match->levelDb - learnedDb_) / learned_;
-    for (int b = 0; b < HeardSound::kProfileBands; ++b) {
-        double& learnt = learnedProfile_[static_cast<std::size_t>(b)];
-        learnt += (match->profileDb[static_cast<std::size_t>(b)] - learnt) / learned_;
-    }
+    // Learnt from only when it passes for ours: the splash heard there may be a farther one that
+    // ours was lost under, or what the pixels took for a bite a glint (a change of volume is
+    // followed otherwise).
+    const std::optional<double> expected = ExpectedDb();
+    if (bite_ && *bite_ == match->onsetMs)
+        return true;  // learnt when it was taken
+    if (!expected || match->meanPowerDb >= *expected - kOwnSplashToleranceDb)
+        Learn(*match);
     return true;
 }
 

@@ -206,6 +206,18 @@ void RunCycles(SessionHost& host, SessionCounts& counts) {
         hearing.emplace(platform::ListenToGame(hwnd));
         counts.listening = true;
         host.AppendLog(ElapsedPrefix(sessionStart) + hearing->StartLine());
+        if (hearing->Listening()) {
+            // The live view's meter, redrawn when it moves visibly.
+            hearing->OnMeter([&](const HearingMeter& meter) {
+                const SessionView before = view;
+                ShowOnView(meter, view);
+                if (std::abs(view.level - before.level) >= 0.02 || !(view.heard == before.heard &&
+                                                                     view.rejected == before.rejected &&
+                                                                     view.oursLevel == before.oursLevel &&
+                                                                     view.listening == before.listening))
+                    host.ShowSessionView(view);
+            });
+        }
         hearing->WaitForSound();
     }
     // The lure goes on before the first cast and again between cycles whenever it has run out.

@@ -35,11 +35,14 @@ struct SessionView {
     std::int64_t endedAt = 0;
     int bobbers = 0;
     int splashes = 0;
-    // While the session listens for the splash: the level heard, 0 to 1, and whether this watch
-    // heard one. A session that does not listen shows neither.
+    // While the session listens for the splash: the level heard, 0 to 1, where on that scale the
+    // level taken as ours lies (0: none yet), whether this watch heard its bite and whether it
+    // heard a splash it judged not ours. A session that does not listen shows none of these.
     bool listening = false;
     double level = 0.0;
+    double oursLevel = 0.0;
     bool heard = false;
+    bool rejected = false;
     friend bool operator==(const SessionView&, const SessionView&) = default;
 };
 

@@ -7,36 +7,64 @@
 namespace fishing {
 namespace {
 
-// A frame is 10 ms; a sound is judged on its first kJudgeFrames.
-constexpr int kJudgeFrames = 40;
-// What played before a sound: its median over about a
-// second before the onset, leaving out the few frames just before it.
+// A frame is 10 ms; a sound is judged on its first kJudgeFrames, which hold all of a splash but its
+// last faint moments: its loudest comes within kPeakWithinFrames of its onset, and after kTailFrom
+// it has died away (thunder and a background that swelled have not).
+constexpr int kJudgeFrames = 65;
+constexpr int kPeakWithinFrames = 36;
+constexpr int kTailFrom = 55;
+constexpr double kTailBelowTopDb = 4.0;
+// What played before a sound: its median over about a second before the onset, leaving out the
+// few frames just before it.
 constexpr int kBackgroundFrames = 100;
 constexpr int kBackgroundGap = 3;
 constexpr double kBackgroundQuantile = 0.5;
-// An onset stands this far over what played before; a sound lasts while it stands kSustainDb over.
+// An onset: the level steps up at this frame, stands kStartDb over what played before, and within
+// kRiseFrames stands kOnsetDb over it and kStepOverDb over the moment just before (so that a splash
+// into a word or a note under way is heard too, and a splash that swells from below the
+// background is heard once it stands out of it). A sound lasts while it stands kSustainDb over.
+constexpr double kRiseStepDb = 1.0;
+constexpr double kStartDb = 1.0;
+constexpr int kRiseFrames = 20;
 constexpr double kOnsetDb = 8.0;
+constexpr double kStepOverDb = 4.0;
 constexpr double kSustainDb = 4.0;
-// Nothing quieter than this is a sound at all (a splash at the lowest game volume is near -30).
-constexpr double kFloorDb = -55.0;
-// A splash sounds for at least 0.3 s of its first 0.4 s; a plop for 0.08 to 0.22 s and then
-// stays quiet.
-constexpr int kSplashSustainFrames = 30;
+// Below this a frame is silence, whatever stands out of an even quieter background (a splash at
+// -55 dBFS of mean power has frames near -50 below 4 kHz).
+constexpr double kFloorDb = -80.0;
+// A splash stands out for at least 0.2 s (heard from its start, for more than 0.3 s; over music,
+// only from where its swell rises above it) and still a tenth of a second after its loudest; a plop
+// for 0.08 to 0.22 s, loudest within its first kPlopPeakFrames, and then stays quiet.
+constexpr int kSplashSustainFrames = 20;
+constexpr int kSplashAfterPeakFrames = 10;
 constexpr int kPlopMinFrames = 8;
 constexpr int kPlopMaxFrames = 22;
+constexpr int kPlopPeakFrames = 4;
 constexpr int kLongestDip = 3;
 constexpr double kEndBelowPeakDb = 25.0;
-constexpr double kRiseStepDb = 1.5;
-constexpr double kStepOverDb = 6.0;
-constexpr double kLouderDb = 6.0;
+// A sound recognised holds off onsets until it is over, but for one this much louder than its peak
+// (ours right after a farther one).
+constexpr double kLouderDb = 4.0;
 // Of its power from 100 Hz up, a splash has this much below 4 kHz and below 2 kHz.
 constexpr double kMinShareBelow4k = 0.75;
 constexpr double kMinShareBelow2k = 0.45;
-// Noise has a local flatness near 0.56 whatever its colour; harmonics go far below.
+// Noise has a local flatness near 0.56 whatever its colour; harmonics go far below. It is judged on
+// the frames where the sound stands this far over what played before (where it is the most of
+// what is heard: a splash into music is noise where it rises over the music, not in its faint
+// tail under the next note).
 constexpr double kMinFlatness = 0.4;
-// A splash dies away: its last part is this much quieter than its first.
-constexpr double kMinDecayDb = 2.0;
+constexpr double kDominatesDb = 8.0;
+// A splash is no rumble: of its power from 100 Hz to 3.9 kHz (its profile's bands 0 to 9), at
+// least this share lies above 430 Hz (bands 4 to 9: about two thirds for a splash); a rumble of
+// thunder has a quarter there, even with its crack.
+constexpr double kMinShareAbove430 = 0.4;
+// A splash's loudness is its mean power over this many frames up to just after its loudest.
 constexpr int kLevelFrames = 30;
+constexpr int kLevelAfterPeak = 0;
+// What plays on and on: this quantile of the last kLongFrames frames, looked at every kLongEvery.
+constexpr int kLongFrames = 300;
+constexpr int kLongEvery = 50;
+constexpr double kLongQuantile = 0.3;
 
 constexpr double kTiny = 1e-13;
 constexpr double kLowestHz = 100, kFlatLowHz = 150, kFlatHighHz = 4000;
@@ -60,43 +88,48 @@ void SplashDetector::Reset() {
 void SplashDetector::Configure(int rate, int channels) {
     rate_ = rate;
     channels_ = channels;
+    channelScale_ = channels >= 2 ? 0.5 : 1.0;
     hop_ = std::max(1, rate / 100);
     // About 40 ms: fine enough to see the gaps between a low voice's harmonics, short enough to
     // see a rise within a few frames.
     fftSize_ = 256;
     while (fftSize_ * 2 <= rate / 20)
         fftSize_ *= 2;
-    window_.assign(static_cast<std::size_t>(fftSize_), 0.0f);
+    const auto n = static_cast<std::size_t>(fftSize_);
+    window_.assign(n * static_cast<std::size_t>(channels), 0.0f);
     windowAt_ = 0;
-    hann_.resize(window_.size());
+    hann_.resize(n);
     for (int i = 0; i < fftSize_; ++i)
         hann_[static_cast<std::size_t>(i)] =
             static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / fftSize_));
-    re_.assign(window_.size(), 0);
-    im_.assign(window_.size(), 0);
-    power_.assign(window_.size() / 2 + 1, 0);
-    bitReverse_.resize(window_.size());
+    re_.assign(n, 0);
+    im_.assign(n, 0);
+    power_.assign(n / 2 + 1, 0);
+    bitReverse_.resize(n);
     int bits = 0;
     while ((1 << bits) < fftSize_)
         ++bits;
-    for (std::size_t i = 0; i < window_.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         std::size_t r = 0;
         for (int b = 0; b < bits; ++b)
             r |= ((i >> b) & 1u) << (bits - 1 - b);
         bitReverse_[i] = r;
     }
-    twiddleRe_.resize(window_.size() / 2);
-    twiddleIm_.resize(window_.size() / 2);
+    twiddleRe_.resize(n / 2);
+    twiddleIm_.resize(n / 2);
     for (std::size_t i = 0; i < twiddleRe_.size(); ++i) {
         twiddleRe_[i] = std::cos(-2 * std::numbers::pi * static_cast<double>(i) / fftSize_);
         twiddleIm_[i] = std::sin(-2 * std::numbers::pi * static_cast<double>(i) / fftSize_);
     }
     inHop_ = 0;
     hopSquares_ = 0;
-    samplesSeen_ = 0;
+    hopPeak_ = 0;
     analysed_ = 0;
     quietUntil_ = 0;
     scratch_.reserve(kBackgroundFrames);
+    longScratch_.reserve(kLongFrames);
+    recentLevels_.assign(kLongFrames, 0);
+    backgroundDb_.reset();
 }
 
 void SplashDetector::Feed(const float* samples,
@@ -109,56 +142,73 @@ void SplashDetector::Feed(const float* samples,
         return;
     if (rate != rate_ || channels != channels_)
         Configure(rate, channels);
+    const std::size_t n = static_cast<std::size_t>(fftSize_);
     for (int i = 0; i < frames; ++i) {
-        float mono = 0;
-        for (int c = 0; c < channels; ++c)
-            mono += samples[static_cast<std::size_t>(i) * channels + c];
-        mono /= static_cast<float>(channels);
         if (inHop_ == 0)
             hopStartMs_ = firstMs + static_cast<std::int64_t>(i) * 1000 / rate;
-        window_[windowAt_] = mono;
-        windowAt_ = (windowAt_ + 1) % window_.size();
-        hopSquares_ += static_cast<double>(mono) * mono;
-        ++samplesSeen_;
+        const float* frame = samples + static_cast<std::size_t>(i) * static_cast<std::size_t>(channels);
+        for (int c = 0; c < channels; ++c) {
+            const float v = frame[c];
+            window_[static_cast<std::size_t>(c) * n + windowAt_] = v;
+            hopSquares_ += static_cast<double>(v) * v;
+            hopPeak_ = std::max(hopPeak_, static_cast<double>(std::abs(v)));
+        }
+        windowAt_ = windowAt_ + 1 == n ? 0 : windowAt_ + 1;
         if (++inHop_ == hop_) {
             AnalyseFrame(hopStartMs_);
             inHop_ = 0;
             hopSquares_ = 0;
+            hopPeak_ = 0;
             Judge(heard);
         }
     }
 }
 
 void SplashDetector::AnalyseFrame(std::int64_t startMs) {
-    const std::size_t n = window_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // Oldest sample first.
-        const double v = window_[(windowAt_ + i) % n] * hann_[i];
-        re_[bitReverse_[i]] = v;
-        im_[bitReverse_[i]] = 0;
-    }
-    for (std::size_t len = 2; len <= n; len *= 2) {
-        const std::size_t half = len / 2, step = n / len;
-        for (std::size_t start = 0; start < n; start += len) {
-            for (std::size_t k = 0; k < half; ++k) {
-                const double wr = twiddleRe_[k * step], wi = twiddleIm_[k * step];
-                const std::size_t a = start + k, b = a + half;
-                const double tr = re_[b] * wr - im_[b] * wi, ti = re_[b] * wi + im_[b] * wr;
-                re_[b] = re_[a] - tr;
-                im_[b] = im_[a] - ti;
-                re_[a] += tr;
-                im_[a] += ti;
+    const std::size_t n = static_cast<std::size_t>(fftSize_);
+    std::fill(power_.begin(), power_.end(), 0.0);
+    // Two channels at once: one in the real part, the other in the imaginary part of one transform.
+    // The sum of their two power spectra at bin k is then (|Z[k]|^2 + |Z[n-k]|^2) / 2, which holds
+    // for a lone channel too.
+    for (int c = 0; c < channels_; c += 2) {
+        const float* first = window_.data() + static_cast<std::size_t>(c) * n;
+        const float* second = c + 1 < channels_ ? first + n : nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Oldest sample first.
+            std::size_t at = windowAt_ + i;
+            if (at >= n)
+                at -= n;
+            re_[bitReverse_[i]] = first[at] * hann_[i];
+            im_[bitReverse_[i]] = second ? second[at] * hann_[i] : 0.0;
+        }
+        for (std::size_t len = 2; len <= n; len *= 2) {
+            const std::size_t half = len / 2, step = n / len;
+            for (std::size_t start = 0; start < n; start += len) {
+                for (std::size_t k = 0; k < half; ++k) {
+                    const double wr = twiddleRe_[k * step], wi = twiddleIm_[k * step];
+                    const std::size_t a = start + k, b = a + half;
+                    const double tr = re_[b] * wr - im_[b] * wi, ti = re_[b] * wi + im_[b] * wr;
+                    re_[b] = re_[a] - tr;
+                    im_[b] = im_[a] - ti;
+                    re_[a] += tr;
+                    im_[a] += ti;
+                }
             }
         }
+        for (std::size_t k = 0; k < power_.size(); ++k) {
+            const std::size_t m = k == 0 ? 0 : n - k;
+            power_[k] += (re_[k] * re_[k] + im_[k] * im_[k] + re_[m] * re_[m] + im_[m] * im_[m]) / 2;
+        }
     }
-    const double scale = 1.0 / (static_cast<double>(n) * n);
-    for (std::size_t k = 0; k < power_.size(); ++k)
-        power_[k] = (re_[k] * re_[k] + im_[k] * im_[k]) * scale;
+    const double scale = channelScale_ / (static_cast<double>(n) * static_cast<double>(n));
+    for (double& p : power_)
+        p *= scale;
 
     Frame& f = frames_[static_cast<std::size_t>(analysed_ % kHistory)];
     f = Frame{};
     f.startMs = startMs;
-    f.total = hopSquares_ / hop_;
+    f.total = hopSquares_ * channelScale_ / hop_;
+    f.peak = hopPeak_;
     const double binHz = static_cast<double>(rate_) / static_cast<double>(n);
     const auto binOf = [&](double hz) {
         return std::min(power_.size() - 1, static_cast<std::size_t>(std::lround(hz / binHz)));
@@ -193,102 +243,143 @@ void SplashDetector::AnalyseFrame(std::int64_t startMs) {
         neighbours += power_[k + kFlatHalfWidth + 1] - power_[k - kFlatHalfWidth];
     }
     f.flatness = count > 0 ? std::exp(logs / count) : 0;
+    recentLevels_[static_cast<std::size_t>(analysed_ % kLongFrames)] = Db(f.total);
     ++analysed_;
+    FollowBackground();
 }
 
-double SplashDetector::BandLevelDb(const Frame& f) const {
-    return Db(f.below4k);
+void SplashDetector::FollowBackground() {
+    if (analysed_ % kLongEvery != 0 || analysed_ < kLongEvery * 2)
+        return;
+    const auto held = static_cast<std::size_t>(std::min<std::int64_t>(analysed_, kLongFrames));
+    longScratch_.assign(recentLevels_.begin(), recentLevels_.begin() + static_cast<std::ptrdiff_t>(held));
+    const auto q = static_cast<std::ptrdiff_t>(static_cast<double>(held) * kLongQuantile);
+    std::nth_element(longScratch_.begin(), longScratch_.begin() + q, longScratch_.end());
+    backgroundDb_ = longScratch_[static_cast<std::size_t>(q)];
+}
+
+std::optional<double> SplashDetector::RecentPowerDb() const {
+    if (analysed_ < 5)
+        return std::nullopt;
+    double power = 0;
+    for (std::int64_t i = analysed_ - 5; i < analysed_; ++i)
+        power += At(i).total / 5;
+    return Db(power);
+}
+
+std::optional<double> SplashDetector::BackgroundPowerDb() const {
+    return backgroundDb_;
+}
+
+double SplashDetector::LevelDb(std::int64_t index) const {
+    return Db(At(index).below4k);
 }
 
 void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     const std::int64_t newest = analysed_ - 1;
     const std::int64_t onset = newest - (kJudgeFrames - 1);
     const std::int64_t oldest = std::max<std::int64_t>(0, analysed_ - kHistory);
-    if (onset - 1 < oldest)
+    if (onset - kBackgroundGap - 10 < oldest)
+        return;
+
+    // The level steps up here and the sound soon stands out.
+    const double first = LevelDb(onset);
+    const double previous = LevelDb(onset - 1);
+    if (first < previous + kRiseStepDb)
+        return;
+    double peakSoon = first;
+    for (int i = 1; i < kRiseFrames; ++i)
+        peakSoon = std::max(peakSoon, LevelDb(onset + i));
+    if (peakSoon < kFloorDb)
+        return;
+    // While a sound recognised just before still sounds, only a clearly louder one is another.
+    if (onset < quietUntil_ && peakSoon < quietPeakDb_ + kLouderDb)
         return;
 
     // What played before the onset.
     scratch_.clear();
     const std::int64_t from = std::max(oldest, onset - kBackgroundGap - kBackgroundFrames);
     for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
-        scratch_.push_back(BandLevelDb(At(j)));
-    double background = -100, backgroundTotal = 0;
-    if (scratch_.size() >= 10) {
-        const auto q = static_cast<std::ptrdiff_t>(static_cast<double>(scratch_.size()) * kBackgroundQuantile);
-        std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
-        background = scratch_[static_cast<std::size_t>(q)];
-        for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
-            scratch_[static_cast<std::size_t>(j - from)] = At(j).total;
-        std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
-        backgroundTotal = scratch_[static_cast<std::size_t>(q)];
-    }
-
-    // An onset: the level rises at this frame, more steeply than just before, and within four
-    // frames stands kOnsetDb over what played before and kStepOverDb over the moment just before,
-    // so that a splash into a word or a note under way (even one still swelling) is heard too.
-    const double first = BandLevelDb(At(onset));
-    const double previous = BandLevelDb(At(onset - 1));
-    if (onset - 3 < oldest || first < previous + kRiseStepDb ||
-        first - previous <= previous - BandLevelDb(At(onset - 2)))
-        return;
+        scratch_.push_back(LevelDb(j));
+    const auto q = static_cast<std::ptrdiff_t>(static_cast<double>(scratch_.size()) * kBackgroundQuantile);
+    std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
+    const double background = scratch_[static_cast<std::size_t>(q)];
     const double justBefore = Db((At(onset - 1).below4k + At(onset - 2).below4k + At(onset - 3).below4k) / 3);
-    double peak = first;
-    for (int i = 1; i < 5; ++i)
-        peak = std::max(peak, BandLevelDb(At(onset + i)));
-    double peakSoon = first;
-    for (int i = 1; i < 4; ++i)
-        peakSoon = std::max(peakSoon, BandLevelDb(At(onset + i)));
-    if (peakSoon < kFloorDb || peakSoon < background + kOnsetDb || peakSoon < justBefore + kStepOverDb)
+    if (first < background + kStartDb || peakSoon < background + kOnsetDb || peakSoon < justBefore + kStepOverDb)
         return;
-    // While a sound recognised just before still sounds, only a clearly louder one is another
-    // (our splash right after a farther one).
-    if (onset < quietUntil_ && peakSoon < quietPeakDb_ + kLouderDb)
-        return;
+    for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
+        scratch_[static_cast<std::size_t>(j - from)] = At(j).total;
+    std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
+    const double backgroundTotal = scratch_[static_cast<std::size_t>(q)];
+
+    // Its loudest moment, where a splash's is.
+    int peakAt = 0;
+    for (int i = 1; i < kPeakWithinFrames; ++i) {
+        if (LevelDb(onset + i) > LevelDb(onset + peakAt))
+            peakAt = i;
+    }
+    const double peak = LevelDb(onset + peakAt);
+    // Where it first stands out: a sound loudest within a few frames of there came at once.
+    int riseAt = 0;
+    while (riseAt < peakAt && LevelDb(onset + riseAt) < background + kOnsetDb)
+        ++riseAt;
+    const bool atOnce = peakAt - riseAt < kPlopPeakFrames;
 
     // The sound lasts while it stands over what played before, a short dip aside; what comes after
-    // a longer silence is another sound.
-    // It has ended, too, once far below its peak: a background that swells meanwhile does not
-    // lengthen it.
+    // a longer silence is another sound. It has ended, too, once far below its peak: a background
+    // that swells meanwhile does not lengthen it.
     const double sustain = std::max(background + kSustainDb, peak - kEndBelowPeakDb);
     int sounding = 0, quiet = 0;
-    double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0, early = 0, last = 0;
-    int lateCounted = 0;
     for (int i = 0; i < kJudgeFrames && quiet <= kLongestDip; ++i) {
-        const Frame& f = At(onset + i);
-        if (BandLevelDb(f) < sustain) {
+        if (LevelDb(onset + i) < sustain) {
             ++quiet;
             continue;
         }
         sounding = i + 1;
         quiet = 0;
     }
-    for (int i = 0; i < kJudgeFrames; ++i) {
-        const Frame& f = At(onset + i);
-        if (i < sounding && BandLevelDb(f) >= sustain) {
-            below4k += f.below4k;
-            below2k += f.below2k;
-            spectral += f.spectral;
-            flatness += f.flatness;
-            if (i >= kJudgeFrames / 2) {
-                lateFlatness += f.flatness;
-                ++lateCounted;
-            }
-        }
-        // Mean powers, so that the rise's first frame counts little.
-        if (i < 10)
-            early += f.below4k / 10;
-        if (i >= 25)
-            last += f.below4k / (kJudgeFrames - 25);
-    }
-    const bool splashLong = sounding >= kSplashSustainFrames && Db(last) <= Db(early) - kMinDecayDb;
-    const bool plopShort = sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames;
+    // Mean powers, so that one frame counts as little as it lasts.
+    const auto meanBelow4k = [&](int begin, int end) {
+        double sum = 0;
+        for (int i = begin; i < end; ++i)
+            sum += At(onset + i).below4k;
+        return Db(sum / std::max(1, end - begin));
+    };
+    const double top = meanBelow4k(std::max(0, peakAt - 2), peakAt + 3);
+    // (one loud at once, as a plop is, must last as long as a splash heard from its start)
+    const int splashFrames = atOnce ? kPlopMaxFrames + kSplashAfterPeakFrames : kSplashSustainFrames;
+    const bool splashLong = sounding >= splashFrames && sounding >= peakAt + kSplashAfterPeakFrames &&
+                            peakAt < kPeakWithinFrames - 1 &&
+                            meanBelow4k(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
+    const bool plopShort = sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && atOnce &&
+                           meanBelow4k(sounding - 4, sounding) <= top - kTailBelowTopDb;
     if (!splashLong && !plopShort)
         return;
-    int counted = 0;
-    for (int i = 0; i < sounding; ++i)
-        counted += BandLevelDb(At(onset + i)) >= sustain;
+    double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0;
+    int counted = 0, lateCounted = 0;
+    double above430 = 0, lowBands = 0;
+    const double dominates = std::max(sustain, std::min(background + kDominatesDb, peak - kDominatesDb));
+    for (int i = 0; i < sounding; ++i) {
+        const Frame& f = At(onset + i);
+        if (LevelDb(onset + i) < sustain)
+            continue;
+        below4k += f.below4k;
+        below2k += f.below2k;
+        spectral += f.spectral;
+        for (int b = 0; b < 10; ++b)
+            (b >= 4 ? above430 : lowBands) += f.bands[static_cast<std::size_t>(b)];
+        if (LevelDb(onset + i) < dominates)
+            continue;
+        flatness += f.flatness;
+        ++counted;
+        if (i >= kSplashSustainFrames) {
+            lateFlatness += f.flatness;
+            ++lateCounted;
+        }
+    }
     if (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
-        flatness / std::max(1, counted) < kMinFlatness)
+        flatness / std::max(1, counted) < kMinFlatness ||
+        (splashLong && above430 < kMinShareAbove430 * (above430 + lowBands)))
         return;
     // A splash is noise to its end: a short noise with a word or a note after it is no splash.
     if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < kMinFlatness)
@@ -297,26 +388,31 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     HeardSound sound;
     sound.kind = splashLong ? HeardSound::Kind::Splash : HeardSound::Kind::Plop;
     sound.onsetMs = At(onset).startMs;
-    double power = 0;
+    // A splash's level over the 0.3 s up to its loudest moment, so that where in its swell the onset
+    // was heard changes little; a plop's, that of its loud start.
+    const int levelFrom = splashLong ? peakAt + kLevelAfterPeak - kLevelFrames : 0;
+    const int levelTo = splashLong ? peakAt + kLevelAfterPeak : kPlopMinFrames;
+    double power = 0, peakSample = 0;
     std::array<double, HeardSound::kProfileBands> bands{};
-    const int levelFrames = splashLong ? kLevelFrames : kPlopMinFrames;
-    // (a plop's level is that of its loud start)
-    for (int i = 0; i < levelFrames; ++i) {
-        const Frame& f = At(onset + i);
-        power += std::max(0.0, f.total - backgroundTotal) / levelFrames;
+    for (int i = levelFrom; i < levelTo; ++i) {
+        const Frame& f = At(std::max(oldest, onset + i));
+        power += std::max(0.0, f.total - backgroundTotal) / (levelTo - levelFrom);
         for (int b = 0; b < HeardSound::kProfileBands; ++b)
             bands[static_cast<std::size_t>(b)] += f.bands[static_cast<std::size_t>(b)];
     }
-    sound.levelDb = Db(power);
+    for (int i = 0; i < std::max(sounding, levelTo); ++i)
+        peakSample = std::max(peakSample, At(onset + i).peak);
+    sound.meanPowerDb = Db(power);
+    sound.peakDb = Db(peakSample * peakSample);
     const double loudest = *std::max_element(bands.begin(), bands.end());
     for (int b = 0; b < HeardSound::kProfileBands; ++b)
         sound.profileDb[static_cast<std::size_t>(b)] = Db(bands[static_cast<std::size_t>(b)]) - Db(loudest);
     heard.push_back(sound);
-    quietUntil_ = onset + (splashLong ? 2 * kJudgeFrames : kPlopMaxFrames + 3);
+    quietUntil_ = onset + (splashLong ? kJudgeFrames + 10 : kPlopMaxFrames + 3);
     // Its loudest moment over all that was judged: a louder onset meanwhile is another sound.
     quietPeakDb_ = peak;
     for (int i = 0; i < kJudgeFrames; ++i)
-        quietPeakDb_ = std::max(quietPeakDb_, BandLevelDb(At(onset + i)));
+        quietPeakDb_ = std::max(quietPeakDb_, LevelDb(onset + i));
 }
 
 }  // namespace fishing

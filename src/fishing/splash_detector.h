@@ -1,16 +1,20 @@
 // Hears a bobber's splash in blocks of samples: a noise-like sound of most of a second, nearly all
-// of it below 4 kHz and the most below 2 kHz, that rises within a few tens of milliseconds out of
-// what played before and dies away. What it tells apart:
+// of it below 4 kHz and the most below 2 kHz, that swells out of what played before (the game's
+// swells for about 0.3 s to its loudest moment), dies away and is over within about 0.7 s. What it
+// tells apart:
 //   - clicks, steps and interface sounds: gone well within a tenth of a second;
-//   - the bobber's landing plop: as noise-like and as low, but over within a quarter of a second
-//     (told as a plop, for its loudness);
+//   - a short, noise-like thud (the bobber's landing, but also a drum or a step): over within a
+//     quarter of a second, loudest at once; reported as a plop, and Hearing decides whose;
 //   - music and voices: made of harmonics (their spectrum has deep gaps between peaks, a splash's
 //     has none), and when they hold a note it does not die away as a splash does;
-//   - a louder background that only rises and stays (the level must fall again).
+//   - thunder and a louder background that rises and stays: still loud when a splash is over.
+// Every channel counts by its power: a sound in one channel of a surround stream, or in opposite
+// phase in the two of a stereo one, is heard as loud as it is (a mixdown that added samples would
+// lose the first among the others and cancel the second).
 // It knows nothing of devices or of bites: it reports each sound it recognised with its onset time
 // and loudness, and another player's splash looks just like ours, only quieter; Hearing judges.
 //
-// Each sound is judged about 0.4 s after its onset, so the report comes that long after it began.
+// Each sound is judged 0.65 s after its onset, so the report comes that long after it began.
 #pragma once
 
 #include <array>
@@ -24,12 +28,19 @@ struct HeardSound {
     enum class Kind { Splash, Plop };
     Kind kind = Kind::Splash;
     std::int64_t onsetMs = 0;  // clock time of its first loud moment
-    double levelDb = -100;     // dBFS: its mean power over its first 0.3 s, above what played before
+    // dBFS of its mean power over 0.3 s up to its loudest moment (the whole sound for a splash
+    // heard from its start; the first 80 ms of a plop), above what played before. Every rule of
+    // the judge compares this figure.
+    double meanPowerDb = -100;
+    // dBFS of its highest sample, for the log only: a sound's peak says little of its loudness.
+    double peakDb = -100;
     // Its power in kProfileBands bands from 100 Hz to 8 kHz, in dB relative to its loudest band.
     static constexpr int kProfileBands = 12;
     std::array<double, kProfileBands> profileDb{};
 };
 
+// The power of all channels together counts, scaled so that one sound the same in both channels
+// of a stereo stream has the mean power of one of them (the level a meter of one channel shows).
 class SplashDetector {
   public:
     SplashDetector() = default;
@@ -47,13 +58,20 @@ class SplashDetector {
     // Forgets everything heard (a device that went away and came back).
     void Reset();
 
+    // dBFS of mean power: the newest 50 ms (for a level meter), and what plays on and on (the
+    // quieter part of the last 3 s, so that a splash, a drum or a word hardly moves it). None
+    // before enough was heard.
+    std::optional<double> RecentPowerDb() const;
+    std::optional<double> BackgroundPowerDb() const;
+
     // Frames of 10 ms analysed so far, for benchmarks.
     std::int64_t FramesAnalysed() const { return analysed_; }
 
   private:
     struct Frame {
         std::int64_t startMs = 0;
-        double total = 0;     // mean square of the frame's samples
+        double total = 0;     // mean square of the frame's samples (all channels, scaled as above)
+        double peak = 0;      // its highest sample's magnitude
         double below4k = 0;   // spectral power below 4 kHz (100 Hz up)
         double below2k = 0;   // below 2 kHz (100 Hz up)
         double spectral = 0;  // all of it from 100 Hz up
@@ -64,16 +82,18 @@ class SplashDetector {
     void Configure(int rate, int channels);
     void AnalyseFrame(std::int64_t startMs);
     void Judge(std::vector<HeardSound>& heard);
+    void FollowBackground();
     const Frame& At(std::int64_t index) const { return frames_[static_cast<std::size_t>(index % kHistory)]; }
-    double BandLevelDb(const Frame& f) const;
+    double LevelDb(std::int64_t index) const;
 
     static constexpr int kHistory = 256;  // frames kept (2.56 s)
 
     int rate_ = 0;
     int channels_ = 0;
+    double channelScale_ = 1;    // what the channels' summed power is multiplied by
     int hop_ = 0;                // samples of one 10 ms frame
     int fftSize_ = 0;            // a power of two of about 40 ms
-    std::vector<float> window_;  // the last fftSize_ mono samples, circular
+    std::vector<float> window_;  // the last fftSize_ samples of each channel, circular, channel after channel
     std::size_t windowAt_ = 0;
     std::vector<float> hann_;
     std::vector<double> re_, im_;
@@ -82,8 +102,8 @@ class SplashDetector {
     std::vector<double> power_;
     int inHop_ = 0;
     double hopSquares_ = 0;
+    double hopPeak_ = 0;
     std::int64_t hopStartMs_ = 0;
-    std::int64_t samplesSeen_ = 0;
     std::array<Frame, kHistory> frames_{};
     std::int64_t analysed_ = 0;
     // Until this frame a sound recognised is still sounding: only a louder onset than its peak
@@ -91,6 +111,9 @@ class SplashDetector {
     std::int64_t quietUntil_ = 0;
     double quietPeakDb_ = 0;
     std::vector<double> scratch_;
+    std::vector<double> longScratch_;
+    std::vector<double> recentLevels_;  // the last 3 s of frame levels, circular
+    std::optional<double> backgroundDb_;
 };
 
 }  // namespace fishing

@@ -190,6 +190,8 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
         hot_ = {left, top, left + kHotWidth, top + kHotHeight};
         landAt_ = now_ + options_.landMs;
         biteAt_ = DrawBiteTime(now_);
+        if (options_.rival)
+            soundCues_.push_back({SoundKind::Splash, biteAt_ + options_.rival->gapMs, options_.rival->belowDb});
         state_ = BobberState::Flying;
         Advance(now_);
     }

@@ -142,6 +142,14 @@ struct BiteRange {
     friend bool operator==(const BiteRange&, const BiteRange&) = default;
 };
 
+// Another player's splash `gapMs` after each of our bites (before it when negative), `belowDb`
+// quieter than ours.
+struct Rival {
+    int gapMs = -1000;
+    double belowDb = 6.0;
+    friend bool operator==(const Rival&, const Rival&) = default;
+};
+
 struct Options {
     std::uint64_t seed = 1;
     Scene scene = Scene::Dark;
@@ -162,12 +170,17 @@ struct Options {
     LureOptions lure{};
     // How many fish the bags take; none: they never fill.
     std::optional<int> bags{};
+    // How the game sounds (volume, ambience, a drop in volume) and another player whose splash comes
+    // at a chosen time from each of our bites.
+    GameSound sound{};
+    std::optional<Rival> rival{};
 };
 
 // A sound of the pond's life: a plop when a bobber lands, a splash when a fish bites.
 struct SoundCue {
     SoundKind kind;
     std::int64_t atMs;
+    double belowDb = 0;  // how much quieter than the pond's own sound of its kind
     friend bool operator==(const SoundCue&, const SoundCue&) = default;
 };
 

@@ -59,7 +59,9 @@ constexpr long long kMaxMs = 24LL * 3600 * 1000;
 bool IsKnownOption(const std::wstring& name) {
     return name == L"--seed" || name == L"--scene" || name == L"--pos" || name == L"--stats" ||
            name == L"--indicator" || name == L"--bite" || name == L"--land" || name == L"--whisper" ||
-           name == L"--disconnect" || name == L"--close" || name == L"--noise" || name == L"--bags";
+           name == L"--disconnect" || name == L"--close" || name == L"--noise" || name == L"--noise-db" ||
+           name == L"--volume" || name == L"--ambience" || name == L"--rival" || name == L"--drop" ||
+           name == L"--bags";
 }
 
 // A seed: up to 19 decimal digits and nothing else.
@@ -91,8 +93,33 @@ std::optional<std::string> ApplyOption(const std::wstring& name, const std::wstr
     } else if (name == L"--noise") {
         const std::optional<Noise> noise = NoiseFromName(std::string(value.begin(), value.end()));
         if (!noise)
-            return "expected none, other, music or voice";
+            return "expected none, other, music, voice or drums";
         out.options.noise = *noise;
+    } else if (name == L"--ambience") {
+        const std::optional<Ambience> ambience = AmbienceFromName(std::string(value.begin(), value.end()));
+        if (!ambience)
+            return "expected lapping, waves, rain or storm";
+        out.options.sound.ambience = *ambience;
+    } else if (name == L"--volume" || name == L"--noise-db") {
+        long long db = 0;
+        if (!ParseNumber(value, -90, 20, db))
+            return "expected whole decibels from -90 to 20";
+        if (name == L"--volume")
+            out.options.sound.volumeDb = static_cast<double>(db);
+        else
+            out.options.sound.noiseDb = static_cast<double>(db);
+    } else if (name == L"--rival") {
+        const size_t comma = value.find(L',');
+        long long gap = 0, below = 0;
+        if (comma == std::wstring::npos || !ParseNumber(value.substr(0, comma), -10000, 10000, gap) ||
+            !ParseNumber(value.substr(comma + 1), 0, 60, below))
+            return "expected GAP_MS,BELOW_DB: the gap from -10000 to 10000 ms, the decibels from 0 to 60";
+        out.options.rival = Rival{static_cast<int>(gap), static_cast<double>(below)};
+    } else if (name == L"--drop") {
+        if (!(ParseList(value, 2, 0, kMaxMs, n) || ParseList(value, 3, 0, kMaxMs, n)) || n[1] > 90 ||
+            (n.size() == 3 && n[2] > 60000))
+            return "expected AT_MS,DB or AT_MS,DB,FADE_MS: DB up to 90, FADE_MS up to 60000";
+        out.options.sound.drop = VolumeDrop{n[0], static_cast<double>(n[1]), n.size() == 3 ? n[2] : 1000};
     } else if (name == L"--pos") {
         if (!ParseList(value, 2, -100000, 100000, n))
             return "expected X,Y";
@@ -141,8 +168,12 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& name = args[i];
         const std::string shown = Narrow(name);
-        if (name == L"--night") {  // the one option without a value
+        if (name == L"--night") {  // the options without a value
             out.options.night = true;
+            continue;
+        }
+        if (name == L"--silent-landing") {
+            out.options.sound.landingPlop = false;
             continue;
         }
         if (!IsKnownOption(name) && !IsLureOption(name)) {

@@ -31,10 +31,10 @@ class SurfaceCanvas : public Canvas {
 // Another program's sound on the same output.
 class OtherProgram : public sim::SoundMaker {
   public:
-    OtherProgram(Noise noise, std::uint64_t seed) : noise_(noise), seed_(seed) {}
+    OtherProgram(Noise noise, std::uint64_t seed, const GameSound& game) : noise_(noise), seed_(seed), game_(game) {}
     void MixSound(float* out, int frames, int rate, int channels, std::int64_t firstFrame) override {
         if (!mix_ || mix_->Rate() != rate || mix_->Channels() != channels)
-            mix_ = OtherProgramSound(rate, channels, noise_, seed_);
+            mix_ = OtherProgramSound(rate, channels, noise_, seed_, game_);
         mix_->SkipTo(firstFrame);
         mix_->Render(out, frames);
     }
@@ -42,6 +42,7 @@ class OtherProgram : public sim::SoundMaker {
   private:
     Noise noise_;
     std::uint64_t seed_;
+    GameSound game_;
     std::optional<SoundMix> mix_;
 };
 
@@ -52,10 +53,10 @@ void SimPondContent::MixSound(float* out, int frames, int rate, int channels, st
     // The model is where the clock is; the cues it has are all that can be heard up to now.
     pond_.Advance(sim::Desktop::Get().Now());
     if (!sound_ || sound_->Rate() != rate || sound_->Channels() != channels)
-        sound_ = PondSound(rate, channels, pond_.options().noise, pond_.options().seed);
+        sound_ = PondSound(rate, channels, pond_.options().noise, pond_.options().seed, pond_.options().sound);
     for (const SoundCue& cue : pond_.TakeSoundCues()) {
-        const double level = cue.kind == SoundKind::Plop ? kSplashDb - kPlopBelowSplashDb : kSplashDb;
-        sound_->Play(cue.kind, cue.atMs, level);
+        if (cue.kind != SoundKind::Plop || pond_.options().sound.landingPlop)
+            sound_->Play(cue.kind, cue.atMs, CueLevelDb(cue.kind, cue.belowDb));
     }
     sound_->SkipTo(firstFrame);
     sound_->Render(out, frames);
@@ -161,9 +162,9 @@ SimPond AddSimPond(const Options& options, const Rect& outer, Point clientOffset
     pond.content = std::make_shared<SimPondContent>(options);
     pond.handle = sim::Desktop::Get().AddWindow(kWindowTitle, outer, clientOffset, pond.content);
     sim::Desktop::Get().AddSoundMaker(pond.handle, pond.content);
-    if (options.noise == Noise::Music || options.noise == Noise::Voice)
+    if (options.noise == Noise::Music || options.noise == Noise::Voice || options.noise == Noise::Drums)
         sim::Desktop::Get().AddSoundMaker(platform::kNoWindow,
-                                          std::make_shared<OtherProgram>(options.noise, options.seed));
+                                          std::make_shared<OtherProgram>(options.noise, options.seed, options.sound));
     return pond;
 }
 

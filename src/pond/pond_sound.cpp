@@ -36,6 +36,7 @@ double FromDb(double db) {
 
 // Every splash is made from the same noise: it is one sound, heard again and again.
 constexpr std::uint64_t kSplashNoiseSeed = 0x5EA5EA5Eull;
+constexpr double kSplashSwellS = 0.3;
 
 struct Shape {
     double lengthS;
@@ -49,6 +50,8 @@ Shape ShapeOf(SoundKind kind) {
             return {0.2, 0.08};
         case SoundKind::Click:
             return {0.025, 0.01};
+        case SoundKind::Thunder:
+            return {4.0, 0.3};
     }
     return {0.1, 0.1};
 }
@@ -65,12 +68,50 @@ const char* NoiseName(Noise noise) {
             return "music";
         case Noise::Voice:
             return "voice";
+        case Noise::Drums:
+            return "drums";
     }
     return "none";
 }
 
+const char* AmbienceName(Ambience ambience) {
+    switch (ambience) {
+        case Ambience::Lapping:
+            return "lapping";
+        case Ambience::Waves:
+            return "waves";
+        case Ambience::Rain:
+            return "rain";
+        case Ambience::Storm:
+            return "storm";
+    }
+    return "lapping";
+}
+
+std::optional<Ambience> AmbienceFromName(const std::string& name) {
+    for (Ambience a : {Ambience::Lapping, Ambience::Waves, Ambience::Rain, Ambience::Storm}) {
+        if (name == AmbienceName(a))
+            return a;
+    }
+    return std::nullopt;
+}
+
+double CueLevelDb(SoundKind kind, double belowDb) {
+    switch (kind) {
+        case SoundKind::Splash:
+            return kSplashDb - belowDb;
+        case SoundKind::Plop:
+            return kSplashDb - kPlopBelowSplashDb - belowDb;
+        case SoundKind::Click:
+            return kClickDb - belowDb;
+        case SoundKind::Thunder:
+            return kSplashDb + kThunderOverSplashDb - belowDb;
+    }
+    return kSplashDb - belowDb;
+}
+
 std::optional<Noise> NoiseFromName(const std::string& name) {
-    for (Noise n : {Noise::None, Noise::Other, Noise::Music, Noise::Voice}) {
+    for (Noise n : {Noise::None, Noise::Other, Noise::Music, Noise::Voice, Noise::Drums}) {
         if (name == NoiseName(n))
             return n;
     }
@@ -90,7 +131,12 @@ std::optional<double> SoundMix::Voice::Next(std::int64_t i, int rate) {
             low2 += a * (low1 - low2);
             wide1 += b * (white - wide1);
             wide2 += b * (wide1 - wide2);
-            const double envelope = std::min(1.0, t / 0.015) * std::exp(-t / 0.35) * std::min(1.0, (0.7 - t) / 0.1);
+            // The game's: a swash that swells for 0.3 s from a fifth of its loudest, then dies away
+            // and is over at 0.7 s.
+            const double u = std::min(1.0, t / kSplashSwellS);
+            const double swell = std::min(1.0, t / 0.01) * (0.18 + 0.82 * u * u);
+            const double envelope =
+                swell * std::exp(-std::max(0.0, t - kSplashSwellS) / 0.15) * std::min(1.0, (0.7 - t) / 0.1);
             return envelope * (low2 + 0.35 * (wide2 - low2));
         }
         case SoundKind::Plop: {
@@ -105,6 +151,17 @@ std::optional<double> SoundMix::Voice::Next(std::int64_t i, int rate) {
             const double a = OnePole(2000, rate);
             low1 += a * (white - low1);
             return std::exp(-t / 0.006) * (white - low1);
+        }
+        case SoundKind::Thunder: {
+            // A crack, then a low rumble that rolls on for seconds.
+            const double a = OnePole(180, rate), b = OnePole(3000, rate);
+            low1 += a * (white - low1);
+            low2 += a * (low1 - low2);
+            wide1 += b * (white - wide1);
+            const double crack = std::exp(-t / 0.04) * 0.3 * wide1;
+            const double rumble = std::min(1.0, t / 0.12) * std::exp(-t / 1.8) * (0.75 + 0.25 * std::sin(kTwoPi * 1.3 * t)) *
+                                  std::min(1.0, (4.0 - t) / 0.5);
+            return crack + rumble * low2;
         }
     }
     return std::nullopt;
@@ -135,11 +192,11 @@ void SoundMix::SetLapping(std::optional<double> levelDb) {
         levelDb ? std::optional(FromDb(*levelDb) / std::sqrt(OnePole(500, rate_) / 4.0 * 0.6)) : std::nullopt;
 }
 
-void SoundMix::SetNoise(Noise noise, double splashDb) {
+void SoundMix::SetNoise(Noise noise, double splashDb, std::optional<double> noiseDb) {
     noise_ = noise;
     otherSplashDb_ = splashDb - kOtherSplashBelowDb;
     nextOtherMs_ = RenderedMs() + 2000;
-    if (noise != Noise::Music && noise != Noise::Voice)
+    if (noise != Noise::Music && noise != Noise::Voice && noise != Noise::Drums)
         return;
     // Measures a few seconds of the unscaled sound to scale it to its level.
     SoundMix probe(rate_, 1, 12345);
@@ -148,11 +205,79 @@ void SoundMix::SetNoise(Noise noise, double splashDb) {
     double power = 0;
     const int frames = rate_ * 4;
     for (int i = 0; i < frames; ++i) {
-        const double v = noise == Noise::Music ? probe.MusicSample() : probe.SpeechSample();
+        const double v = noise == Noise::Music   ? probe.MusicSample()
+                         : noise == Noise::Voice ? probe.SpeechSample()
+                                                 : probe.DrumsSample();
         ++probe.rendered_;
         power += v * v / frames;
     }
-    noiseGain_ = FromDb(noise == Noise::Music ? kMusicDb : kVoiceDb) / std::sqrt(std::max(power, 1e-20));
+    const double own = noise == Noise::Music ? kMusicDb : noise == Noise::Voice ? kVoiceDb : kDrumsDb;
+    noiseGain_ = FromDb(noiseDb.value_or(own)) / std::sqrt(std::max(power, 1e-20));
+}
+
+void SoundMix::SetAmbience(Ambience ambience) {
+    ambience_ = ambience;
+    nextThunderMs_ = RenderedMs() + 3000;
+    if (ambience == Ambience::Lapping)
+        return;
+    // Measured as the noise is, to play at its level.
+    SoundMix probe(rate_, 1, 4321);
+    probe.ambience_ = ambience == Ambience::Storm ? Ambience::Rain : ambience;
+    probe.ambienceGain_ = 1.0;
+    double power = 0;
+    const int frames = rate_ * 8;
+    for (int i = 0; i < frames; ++i) {
+        const double v = probe.AmbienceSample();
+        ++probe.rendered_;
+        power += v * v / frames;
+    }
+    ambienceGain_ = FromDb(ambience == Ambience::Waves ? kWavesDb : kRainDb) / std::sqrt(std::max(power, 1e-20));
+}
+
+void SoundMix::SetVolume(double volumeDb, std::optional<VolumeDrop> drop) {
+    volumeGain_ = FromDb(volumeDb);
+    drop_ = drop;
+}
+
+double SoundMix::GainAt(std::int64_t frame) const {
+    if (!drop_)
+        return volumeGain_;
+    const double t = static_cast<double>(frame) * 1000.0 / rate_ - static_cast<double>(drop_->atMs);
+    if (t <= 0)
+        return volumeGain_;
+    const double share = drop_->fadeMs > 0 ? std::min(1.0, t / static_cast<double>(drop_->fadeMs)) : 1.0;
+    return volumeGain_ * FromDb(-drop_->db * share);
+}
+
+double SoundMix::DrumsSample() {
+    // A kick on every beat of half a second and a snare between them: short, noise-like thuds.
+    const double t = static_cast<double>(rendered_) / rate_;
+    const double inBeat = std::fmod(t, 0.5);
+    double v = 1.2 * std::sin(kTwoPi * (50.0 + 70.0 * std::exp(-inBeat / 0.03)) * inBeat) * std::exp(-inBeat / 0.1);
+    const double sinceSnare = std::fmod(t + 0.25, 0.5);
+    const double white = NextNoiseSample();
+    drumLow_ += OnePole(900, rate_) * (white - drumLow_);
+    v += (0.8 * (white - drumLow_) + 1.5 * drumLow_ + 0.5 * std::sin(kTwoPi * 190 * sinceSnare)) *
+         std::exp(-sinceSnare / 0.05) * (sinceSnare < 0.18 ? 1.0 : 0.0);
+    return v;
+}
+
+double SoundMix::AmbienceSample() {
+    const double white = NextNoiseSample();
+    const double t = static_cast<double>(rendered_) / rate_;
+    if (ambience_ == Ambience::Waves) {
+        // Low surf that swells and falls over several seconds.
+        const double a = OnePole(350, rate_);
+        ambLow_ += a * (white - ambLow_);
+        ambLow2_ += a * (ambLow_ - ambLow2_);
+        const double swell = 0.55 + 0.45 * std::sin(kTwoPi * t / 6.5) * std::sin(kTwoPi * t / 17.0 + 1.0);
+        return swell * ambLow2_;
+    }
+    // Rain: a steady hiss, most of it above 2 kHz, with a soft low patter.
+    const double a = OnePole(2500, rate_);
+    ambHigh_ += a * (white - ambHigh_);
+    ambLow_ += OnePole(600, rate_) * (white - ambLow_);
+    return (white - ambHigh_) + 0.8 * ambLow_;
 }
 
 float SoundMix::NextNoiseSample() {
@@ -248,6 +373,12 @@ void SoundMix::Render(float* out, int frames) {
             const double t = static_cast<double>(rendered_) / rate_;
             v += *lappingGain_ * lapLow2_ * (0.75 + 0.25 * std::sin(kTwoPi * 0.35 * t));
         }
+        if (ambience_ != Ambience::Lapping)
+            v += ambienceGain_ * AmbienceSample();
+        if (ambience_ == Ambience::Storm && rendered_ * 1000 / rate_ >= nextThunderMs_) {
+            Play(SoundKind::Thunder, nextThunderMs_, CueLevelDb(SoundKind::Thunder, 0));
+            nextThunderMs_ += static_cast<std::int64_t>(Between(noiseState_, 8000, 20000));
+        }
         if (noise_ == Noise::Other && rendered_ * 1000 / rate_ >= nextOtherMs_) {
             Play(SoundKind::Splash, nextOtherMs_, otherSplashDb_);
             nextOtherMs_ += static_cast<std::int64_t>(Between(noiseState_, 3000, 7000));
@@ -255,6 +386,8 @@ void SoundMix::Render(float* out, int frames) {
             v += noiseGain_ * MusicSample();
         } else if (noise_ == Noise::Voice) {
             v += noiseGain_ * SpeechSample();
+        } else if (noise_ == Noise::Drums) {
+            v += noiseGain_ * DrumsSample();
         }
         for (auto it = voices_.begin(); it != voices_.end();) {
             if (rendered_ < it->startFrame) {
@@ -269,7 +402,7 @@ void SoundMix::Render(float* out, int frames) {
             v += it->gain * *s;
             ++it;
         }
-        const auto sample = static_cast<float>(std::clamp(v, -1.0, 1.0));
+        const auto sample = static_cast<float>(std::clamp(v * GainAt(rendered_), -1.0, 1.0));
         for (int c = 0; c < channels_; ++c)
             out[static_cast<std::size_t>(i) * channels_ + c] += sample;
         ++rendered_;
@@ -285,21 +418,37 @@ void SoundMix::SkipTo(std::int64_t frame) {
     });
     while (noise_ == Noise::Other && nextOtherMs_ < RenderedMs())
         nextOtherMs_ += static_cast<std::int64_t>(Between(noiseState_, 3000, 7000));
+    while (ambience_ == Ambience::Storm && nextThunderMs_ < RenderedMs())
+        nextThunderMs_ += static_cast<std::int64_t>(Between(noiseState_, 8000, 20000));
 }
 
-SoundMix PondSound(int rate, int channels, Noise noise, std::uint64_t seed) {
+SoundMix PondSound(int rate,
+                   int channels,
+                   Noise noise,
+                   std::uint64_t seed,
+                   const GameSound& game,
+                   std::int64_t originMs) {
     SoundMix mix(rate, channels, seed);
     mix.SetLapping(kLappingDb);
+    mix.SetAmbience(game.ambience);
     if (noise == Noise::Other)
         mix.SetNoise(Noise::Other);
+    std::optional<VolumeDrop> drop = game.drop;
+    if (drop)
+        drop->atMs -= originMs;
+    mix.SetVolume(game.volumeDb, drop);
     return mix;
 }
 
-std::optional<SoundMix> OtherProgramSound(int rate, int channels, Noise noise, std::uint64_t seed) {
-    if (noise != Noise::Music && noise != Noise::Voice)
+std::optional<SoundMix> OtherProgramSound(int rate,
+                                          int channels,
+                                          Noise noise,
+                                          std::uint64_t seed,
+                                          const GameSound& game) {
+    if (noise != Noise::Music && noise != Noise::Voice && noise != Noise::Drums)
         return std::nullopt;
     SoundMix mix(rate, channels, seed + 1);
-    mix.SetNoise(noise);
+    mix.SetNoise(noise, kSplashDb, game.noiseDb);
     return mix;
 }
 
@@ -309,10 +458,13 @@ std::vector<float> RenderSounds(int rate,
                                 const std::vector<PlacedSound>& sounds,
                                 std::optional<double> lappingDb,
                                 Noise noise,
-                                std::uint64_t seed) {
+                                std::uint64_t seed,
+                                const GameSound& game) {
     SoundMix mix(rate, channels, seed);
     mix.SetLapping(lappingDb);
-    mix.SetNoise(noise);
+    mix.SetAmbience(game.ambience);
+    mix.SetNoise(noise, kSplashDb, game.noiseDb);
+    mix.SetVolume(game.volumeDb, game.drop);
     for (const PlacedSound& s : sounds)
         mix.Play(s.kind, s.atMs, s.levelDb);
     const auto frames = static_cast<int>(durationMs * rate / 1000);

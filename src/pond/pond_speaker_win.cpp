@@ -99,10 +99,11 @@ void Speaker::Run() {
     WaveOut output;
     if (!output.Open())
         return;  // no sound device: the pond is silent
-    SoundMix pond = PondSound(kRate, kChannels, options_.noise, options_.seed);
-    std::optional<SoundMix> other = OtherProgramSound(kRate, kChannels, options_.noise, options_.seed);
     // The stream's time 0 is this moment of the pond's clock.
     const std::int64_t startMs = now_();
+    SoundMix pond = PondSound(kRate, kChannels, options_.noise, options_.seed, options_.sound, startMs);
+    std::optional<SoundMix> other =
+        OtherProgramSound(kRate, kChannels, options_.noise, options_.seed, options_.sound);
     std::vector<float> mixed(static_cast<std::size_t>(kBufferFrames) * kChannels);
     std::vector<SoundCue> cues;
     while (!stop_) {
@@ -111,8 +112,8 @@ void Speaker::Run() {
             cues.swap(cues_);
         }
         for (const SoundCue& cue : cues) {
-            const double level = cue.kind == SoundKind::Plop ? kSplashDb - kPlopBelowSplashDb : kSplashDb;
-            pond.Play(cue.kind, cue.atMs - startMs, level);
+            if (cue.kind != SoundKind::Plop || options_.sound.landingPlop)
+                pond.Play(cue.kind, cue.atMs - startMs, CueLevelDb(cue.kind, cue.belowDb));
         }
         cues.clear();
         if (const std::optional<std::size_t> buffer = output.FreeBuffer()) {

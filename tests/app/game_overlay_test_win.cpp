@@ -442,6 +442,7 @@ TEST_F(GameOverlayTest, ThePixelsTheSessionReadsAreTheSameWithTheViewOnAndOff) {
         fishing::SessionView view = Watching(c.square);
         view.listening = c.listening;
         view.level = 0.6;
+        view.oursLevel = c.listening ? 0.75 : 0.0;  // the mark where ours lies, inside the panel too
         view.heard = c.listening;
         Open(view, c.indicator);
         const Pixels on = GameShot(game_->Handle());

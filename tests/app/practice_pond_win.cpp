@@ -32,6 +32,8 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
         arguments << L" " << options.lure;
     if (options.bags >= 0)
         arguments << L" --bags " << options.bags;
+    if (!options.sound.empty())
+        arguments << L" " << options.sound;
     DeleteFileW(statsPath.c_str());
     process_ = ChildProcess(PondExe(), arguments.str(), workingDirectory);
     // A new Wine process can take long to show its window on a loaded machine.

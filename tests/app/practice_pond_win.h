@@ -33,6 +33,8 @@ struct PondOptions {
     std::wstring lure;
     // How many fish the bags take, -1: they never fill.
     int bags = -1;
+    // How the game sounds, as pond.exe's options say it ("--volume -27 --silent-landing", say).
+    std::wstring sound;
 };
 
 class Pond {

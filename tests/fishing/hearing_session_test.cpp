@@ -79,6 +79,43 @@ TEST_F(HearingSessionTest, NightIsFishedByEar) {
     EXPECT_NE(host.summary.find(" clicks (0 seen, " + std::to_string(counters.caught) + " heard, 0 both)"),
               std::string::npos)
         << host.summary;
+    // The live view shows the meter moving, the level taken as ours once one was taken, and each
+    // bite heard.
+    int heardViews = 0;
+    bool moved = false, oursShown = false;
+    for (const fishing::SessionView& view : host.views) {
+        // Only the cast before listening began, and the summary after the end, show no listening.
+        EXPECT_TRUE(view.listening || view.step == fishing::SessionStep::Casting ||
+                    view.step == fishing::SessionStep::Ended);
+        heardViews += view.heard;
+        moved = moved || view.level > 0.3;
+        oursShown = oursShown || view.oursLevel > 0;
+    }
+    EXPECT_GT(heardViews, 0);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(oursShown);
+}
+
+// The game as players have it: turned down until its splash is at -45 dBFS of mean power, its
+// landing silent, another player's splash 6 dB quieter a second before each of ours, and a call
+// ducking the game by 14 dB mid-session. Nothing is clicked early, ours is taken from the first
+// cast on (but for the cast the drop falls in: the fade may leave ours judged against the level
+// before it), and the log and the live view say why the other splashes were not taken.
+TEST_F(HearingSessionTest, TheQuietGameWithARivalFirstAndADropInVolume) {
+    ListeningHost host;
+    pond::Options options = NightPond();
+    options.sound = {.volumeDb = -27, .drop = pond::VolumeDrop{.atMs = 40000, .db = 14}, .landingPlop = false};
+    options.rival = pond::Rival{.gapMs = -1000, .belowDb = 6};
+    const pond::Counters counters = Fish(options, host, 8);
+    EXPECT_EQ(counters.early, 0) << pond::FormatCounters(counters) << host.LogText();
+    EXPECT_GE(counters.caught, counters.bites - 1) << pond::FormatCounters(counters) << host.LogText();
+    const std::string log = host.LogText();
+    EXPECT_NE(log.find(" dB quieter than ours ("), std::string::npos) << log;
+    EXPECT_NE(log.find("was not taken: a louder one came after it, which was ours.\n"), std::string::npos) << log;
+    bool rejectedShown = false;
+    for (const fishing::SessionView& view : host.views)
+        rejectedShown = rejectedShown || (view.rejected && !view.heard);
+    EXPECT_TRUE(rejectedShown);
 }
 
 TEST_F(HearingSessionTest, NightWithoutListeningCatchesNothing) {

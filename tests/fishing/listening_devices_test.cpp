@@ -184,12 +184,13 @@ class GapListener : public platform::SoundListener {
 };
 
 // A gap the system reported restarts the onset detector: a splash is never measured against what
-// played before the gap (sound may be missing there, or come from another device).
+// played before the gap (sound may be missing there, or come from another device), so one that the
+// gap cuts in its swell (it began at 6 s and is loudest 0.3 s later) is not heard as one.
 TEST(HearingAGap, RestartsTheOnsetDetector) {
     constexpr int kRate = 16000;
     const std::vector<float> sound =
         pond::RenderSounds(kRate, 1, 12000, {{pond::SoundKind::Plop, 1300, -21}, {pond::SoundKind::Splash, 6000, -18}});
-    for (const std::int64_t gapAtMs : {std::int64_t{-1}, std::int64_t{5990}}) {
+    for (const std::int64_t gapAtMs : {std::int64_t{-1}, std::int64_t{6200}}) {
         SCOPED_TRACE("gap at " + std::to_string(gapAtMs));
         std::int64_t now = 0;
         fishing::Hearing hearing(std::make_unique<GapListener>(sound, kRate, gapAtMs, now));

@@ -57,10 +57,12 @@ TEST_P(SplashDetectorTest, HearsSplashesAndNothingElse) {
         const auto splashes = Splashes(Hear(samples, f.rate, f.channels, f.block));
         ASSERT_EQ(splashes.size(), c.splashesAt.size());
         for (std::size_t i = 0; i < splashes.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(c.splashesAt[i]), 50);
+            // A splash swells: under music or a word its first moments may be lost, and it is
+            // heard from where it stands out (its level is measured up to its loudest all the same).
+            EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(c.splashesAt[i]) + 100, 150);
             for (const PlacedSound& placed : c.sounds) {
                 if (placed.atMs == c.splashesAt[i]) {
-                    EXPECT_NEAR(splashes[i].levelDb, placed.levelDb, 1.5);
+                    EXPECT_NEAR(splashes[i].meanPowerDb, placed.levelDb, 1.5);
                 }
             }
         }
@@ -113,7 +115,7 @@ TEST(SplashDetector, TellsThePlopAndItsLoudness) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].kind, HeardSound::Kind::Plop);
     EXPECT_NEAR(static_cast<double>(heard[0].onsetMs), 1000, 20);
-    EXPECT_NEAR(heard[0].levelDb, -21, 2);
+    EXPECT_NEAR(heard[0].meanPowerDb, -21, 2);
 }
 
 // Another player's splash is the same sound: the detector hears it, quieter; the judge below
@@ -123,7 +125,46 @@ TEST(SplashDetector, HearsAnotherPlayersSplashAsQuieter) {
     const auto splashes = Splashes(Hear(samples, 48000, 2, 480));
     ASSERT_GE(splashes.size(), 3u);
     for (const HeardSound& h : splashes)
-        EXPECT_NEAR(h.levelDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
+        EXPECT_NEAR(h.meanPowerDb, pond::kSplashDb - pond::kOtherSplashBelowDb, 1.5);
+}
+
+// Every channel counts by its power: a splash in opposite phase in the two channels of a stereo
+// stream, in one of them, or in the centre of a 5.1 stream under noise in all six, is heard as
+// loud as it is (the power of all channels, scaled so that one sound the same in both channels of a
+// stereo stream reads as one of them).
+TEST(SplashDetector, HearsEveryChannelByItsPower) {
+    constexpr int kRate = 48000;
+    const auto splash = pond::RenderSounds(kRate, 1, 4000, {{SoundKind::Splash, 2000, -18}}, pond::kLappingDb);
+    const std::size_t frames = splash.size();
+    const auto spread = [&](int channels, auto sample) {
+        std::vector<float> out(frames * static_cast<std::size_t>(channels));
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = sample(i, c);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<float> samples;
+        double levelDb;
+    };
+    std::vector<std::vector<float>> noise;
+    for (std::uint64_t seed = 10; seed < 16; ++seed)
+        noise.push_back(pond::RenderSounds(kRate, 1, 4000, {}, -40.0, Noise::None, seed));
+    const std::vector<Case> cases = {
+        {"anti-phase", 2, spread(2, [&](std::size_t i, int c) { return c == 0 ? splash[i] : -splash[i]; }), -18},
+        {"one channel", 2, spread(2, [&](std::size_t i, int c) { return c == 0 ? splash[i] : 0.0f; }), -21},
+        {"5.1, centre only, noise in all", 6,
+         spread(6, [&](std::size_t i, int c) { return noise[static_cast<std::size_t>(c)][i] + (c == 2 ? splash[i] : 0.0f); }),
+         -21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto splashes = Splashes(Hear(c.samples, kRate, c.channels, 480));
+        ASSERT_EQ(splashes.size(), 1u);
+        EXPECT_NEAR(splashes[0].meanPowerDb, c.levelDb, 1.5);
+    }
 }
 
 // --- the judge
@@ -132,6 +173,7 @@ TEST(SplashDetector, HearsAnotherPlayersSplashAsQuieter) {
 class ScriptedListener : public platform::SoundListener {
   public:
     ScriptedListener(std::vector<float> samples, int rate) : samples_(std::move(samples)), rate_(rate) {}
+    ScriptedListener(const ScriptedListener&) = delete;
     platform::SoundSource Source() const override { return platform::SoundSource::DefaultOutput; }
     std::string DeviceName() const override { return "Speakers"; }
     void Drain(const std::function<void(const platform::SoundBlock&)>& take) override {
@@ -162,18 +204,21 @@ struct Cast {
 void ExpectBites(const std::vector<PlacedSound>& sounds,
                  Noise noise,
                  const std::vector<Cast>& casts,
-                 std::int64_t seenAt = -1) {
-    constexpr int kRate = 16000;
+                 std::int64_t seenAt = -1,
+                 const pond::GameSound& game = {},
+                 int rate = 16000) {
+    const int kRate = rate;
+    const std::int64_t lastMs = std::min<std::int64_t>(40000, casts.back().atMs + 12000);
     std::int64_t now = 0;
     auto listener =
-        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, 40000, sounds, pond::kLappingDb, noise), kRate);
+        std::make_unique<ScriptedListener>(pond::RenderSounds(kRate, 1, lastMs, sounds, pond::kLappingDb, noise, 1, game), kRate);
     listener->now = &now;
     fishing::Hearing hearing(std::move(listener));
     for (std::size_t i = 0; i < casts.size(); ++i) {
         SCOPED_TRACE("cast at " + std::to_string(casts[i].atMs));
         now = casts[i].atMs;
         hearing.Cast(now);
-        const std::int64_t end = i + 1 < casts.size() ? casts[i + 1].atMs : 40000;
+        const std::int64_t end = i + 1 < casts.size() ? casts[i + 1].atMs : lastMs;
         std::optional<std::int64_t> bite;
         for (now = casts[i].watchFromMs; now < end && !bite; now += 50)
             bite = hearing.Listen();
@@ -218,8 +263,88 @@ TEST(Hearing, LearnsOurSplashFromOnesThePixelsSaw) {
                 Noise::None, {{1000, 1100, 3000}, {11000, 11100, 16000}}, 3050);
 }
 
-TEST(Hearing, WithoutAnythingToCompareTakesALoudEnoughSplash) {
-    ExpectBites({{SoundKind::Splash, 4000, -40}, {SoundKind::Splash, 8000, -27}}, Noise::None, {{1000, 1100, 8000}});
+// With nothing to compare with, a splash in the watch is ours at any volume (the game turned 27 or
+// 37 dB down: its splash at -45 or -55 dBFS), held a moment for a louder one after it; one 6 dB quieter before
+// ours is never taken, and of two as loud as each other none is.
+TEST(Hearing, WithoutAnythingToCompareTakesTheLoudestSplashAtAnyVolume) {
+    const pond::GameSound quiet{.volumeDb = -27};
+    {
+        SCOPED_TRACE("alone");
+        ExpectBites({{SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 1100, 4000}}, -1, quiet);
+    }
+    {
+        SCOPED_TRACE("alone, at -55 dBFS");
+        ExpectBites({{SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 1100, 4000}}, -1, {.volumeDb = -37});
+    }
+    {
+        SCOPED_TRACE("a farther one 1 s before");
+        ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 5000, -18}}, Noise::None,
+                    {{1000, 1100, 5000}}, -1, quiet);
+    }
+    {
+        SCOPED_TRACE("a farther one 0.5 s before, at the pond's own volume");
+        ExpectBites({{SoundKind::Splash, 4000, -24}, {SoundKind::Splash, 4500, -18}}, Noise::None, {{1000, 1100, 4500}});
+    }
+    {
+        SCOPED_TRACE("two as loud");
+        ExpectBites({{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 5000, -18}}, Noise::None,
+                    {{1000, 1100, std::nullopt}});
+    }
+}
+
+// The level taken as ours follows the game's volume: after a thunder-loud splash ours is still
+// taken, and the whole game 14 dB down (a call ducking it, over a second) is followed at once.
+TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
+    const pond::GameSound ducked{.drop = pond::VolumeDrop{.atMs = 17000, .db = 14}};
+    ExpectBites({{SoundKind::Splash, 4000, -18},
+                 {SoundKind::Splash, 13000, -12},
+                 {SoundKind::Splash, 24000, -18},
+                 {SoundKind::Splash, 33000, -18}},
+                Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}},
+                -1, ducked);
+}
+
+// With nothing playing on to show that the game was turned down (a game without ambience, through
+// its own loopback), two casts that heard only splashes too quiet, as loud as each other, make
+// that level ours: the third cast after the drop takes its bite.
+TEST(Hearing, FollowsTheVolumeDownInSilenceWithinTwoCasts) {
+    constexpr int kRate = 16000;
+    std::vector<PlacedSound> sounds = {{SoundKind::Splash, 4000, -18}};
+    for (int cast = 1; cast <= 3; ++cast)
+        sounds.push_back({SoundKind::Splash, cast * 10000 + 4000, -32});
+    std::int64_t now = 0;
+    auto listener = std::make_unique<ScriptedListener>(
+        pond::RenderSounds(kRate, 1, 40000, sounds, std::nullopt, Noise::None), kRate);
+    listener->now = &now;
+    fishing::Hearing hearing(std::move(listener));
+    std::vector<bool> taken;
+    for (int cast = 0; cast <= 3; ++cast) {
+        now = cast * 10000 + 1000;
+        hearing.Cast(now);
+        bool bite = false;
+        for (now += 100; now < cast * 10000 + 10000 && !bite; now += 50)
+            bite = hearing.Listen().has_value();
+        taken.push_back(bite);
+    }
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true}));
+    std::string lines;
+    while (const auto line = hearing.TakeChangeLine())
+        lines += *line;
+    EXPECT_NE(lines.find("The last 2 casts heard only quieter splashes than before: the game's sound was turned down? "
+                         "Splashes of -32 dBFS mean power are taken as ours from now on.\n"),
+              std::string::npos)
+        << lines;
+}
+
+// What is heard is judged alike at the rates devices use: drums beside the splash (short thuds,
+// never taken for our plop), and our plop followed by a farther splash and then ours.
+TEST(Hearing, TheSameVerdictAtEveryRate) {
+    for (const int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        ExpectBites({{SoundKind::Splash, 6000, -18}}, Noise::Drums, {{1000, 1100, 6000}}, -1, {}, rate);
+        ExpectBites({{SoundKind::Plop, 1300, -21}, {SoundKind::Splash, 3000, -28}, {SoundKind::Splash, 5000, -18}},
+                    Noise::Drums, {{1000, 1100, 5000}}, -1, {}, rate);
+    }
 }
 
 }  // namespace

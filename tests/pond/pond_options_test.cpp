@@ -29,6 +29,15 @@ TEST(PondCommandLine, ReadsEveryOption) {
     ASSERT_TRUE(ParseCommandLine({L"--night", L"--noise", L"music"}, c, error)) << error;
     EXPECT_TRUE(c.options.night);
     EXPECT_EQ(c.options.noise, Noise::Music);
+    // How the game sounds.
+    CommandLine s;
+    ASSERT_TRUE(ParseCommandLine({L"--volume", L"-27", L"--ambience", L"storm", L"--noise", L"drums", L"--noise-db",
+                                  L"-30", L"--rival", L"-1000,6", L"--drop", L"60000,14", L"--silent-landing"},
+                                 s, error))
+        << error;
+    EXPECT_EQ(s.options.sound, (GameSound{-27, Ambience::Storm, VolumeDrop{60000, 14, 1000}, -30.0, false}));
+    EXPECT_EQ(s.options.noise, Noise::Drums);
+    EXPECT_EQ(s.options.rival, (Rival{-1000, 6}));
 
     // The game's rule can be asked for by name, also after a range.
     ASSERT_TRUE(ParseCommandLine({L"--bite", L"game"}, c, error)) << error;
@@ -78,7 +87,11 @@ TEST(PondCommandLine, RejectsBadOptionsWithAReason) {
         {{L"--bite", L"Game"}, "expected game, or MIN_MS,MAX_MS"},
         {{L"--land", L"99999999999"}, "expected milliseconds"},
         {{L"--stats", L""}, "expected a file path"},
-        {{L"--noise", L"rain"}, "expected none, other, music or voice"},
+        {{L"--noise", L"rain"}, "expected none, other, music, voice or drums"},
+        {{L"--ambience", L"fog"}, "expected lapping, waves, rain or storm"},
+        {{L"--volume", L"-91"}, "expected whole decibels from -90 to 20"},
+        {{L"--rival", L"1000"}, "expected GAP_MS,BELOW_DB: the gap from -10000 to 10000 ms, the decibels from 0 to 60"},
+        {{L"--drop", L"5000,14,1,2"}, "expected AT_MS,DB or AT_MS,DB,FADE_MS: DB up to 90, FADE_MS up to 60000"},
         {{L"--noise"}, "--noise needs a value"},
     };
     for (const auto& c : cases) {
