@@ -44,6 +44,7 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
     bool splash = false, heard = false;
     std::int64_t seenAt = 0;
     WatchedSquare masked;  // kept from pass to pass, as its storage is
+    std::vector<platform::Rect> told;  // the places of the program's own windows one pass was told
     std::optional<platform::Rect> shownSquare;
     while (!splash) {
         // A bite heard since the cast is taken at once, even one that came during the sweep.
@@ -68,8 +69,15 @@ WatchEnd WatchForBiteAndCatch(platform::WindowHandle hwnd,
         if (!LookAtSquare(hwnd, pointerX, pointerY, masked))
             continue;
         // Asked after the frame was taken: every place the program's windows had in it is known.
-        if (hooks.ownPlaces)
-            hooks.ownPlaces(masked.leftOut);
+        // Each place is kept once, however often it is told.
+        if (hooks.ownPlaces) {
+            told.clear();
+            hooks.ownPlaces(told);
+            for (const platform::Rect& place : told) {
+                if (std::find(masked.leftOut.begin(), masked.leftOut.end(), place) == masked.leftOut.end())
+                    masked.leftOut.push_back(place);
+            }
+        }
         if (rule == SplashRule::NoPixels) {
             continue;
         } else if (rule == SplashRule::AnyPixel) {
