@@ -170,7 +170,8 @@ public:
     // the window in front.
     void SetTopmost(WindowHandle window, bool topmost);
     // The user minimises or maximises a window (its outer rectangle goes where Windows puts such
-    // windows: -32000, -32000 or the whole screen); Restore brings the normal one back.
+    // windows: -32000, -32000, or the whole of the monitor it is on); Restore brings the normal one
+    // back.
     void MinimizeWindow(WindowHandle window);
     void MaximizeWindow(WindowHandle window);
     // A window whose size cannot be set (a game in exclusive fullscreen): SetSize succeeds and
