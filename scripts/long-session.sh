@@ -6,7 +6,8 @@
 #
 # --casts N ends the session once it has cast N times (the minutes are then the most it may take);
 # --bite gives the pond other bite times after landing (the driver's usual is 10000,12000: every
-# sweep under Wine reaches the bobber first; 4000,6000 still does here). A night's casts in fewer hours:
+# sweep under Wine reaches the bobber first; 4000,6000 still does here). A night's casts in fewer
+# hours:
 #   scripts/long-session.sh --casts 2400 --bite 4000,6000 330 build/windows-long
 #
 # The end-to-end driver calibrates as a player does and presses F2 (scripts/demo.sh does the same),
