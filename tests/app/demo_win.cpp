@@ -47,15 +47,23 @@ std::string ResourceCounts(const ChildProcess& process) {
     return line;
 }
 
-// A long session: Quorvel fishes for `minutes`, and every `every` minutes the driver prints what
-// the process holds of the system beside the pond's counters; they must stay flat.
-void Soak(Quorvel& app, Pond& pond, double minutes, double every) {
+// A long session: Quorvel fishes for `minutes` (or until the pond has counted `casts` casts of the
+// session, when above 0), and every `every` minutes the driver prints what the process holds of
+// the system beside the pond's counters; they must stay flat.
+void Soak(Quorvel& app, Pond& pond, double minutes, double every, int castsBefore, int casts) {
     const auto started = std::chrono::steady_clock::now();
     const auto at = [&](double m) { return started + std::chrono::milliseconds(static_cast<long long>(m * 60000)); };
+    const auto enoughCasts = [&] { return casts > 0 && pond.Stat("casts") - castsBefore >= casts; };
     Say("soak: at start: %s", ResourceCounts(app.Proc()).c_str());
     for (double m = every; m <= minutes + 1e-9; m += every) {
-        WaitFor([] { return false; },
-                std::chrono::duration_cast<std::chrono::milliseconds>(at(m) - std::chrono::steady_clock::now()));
+        const bool castsDone = WaitFor(
+            enoughCasts,
+            std::chrono::duration_cast<std::chrono::milliseconds>(at(m) - std::chrono::steady_clock::now()));
+        if (castsDone) {
+            Say("soak: %d casts done: %s; casts %d, caught %d, escaped %d", casts, ResourceCounts(app.Proc()).c_str(),
+                pond.Stat("casts"), pond.Stat("caught"), pond.Stat("escaped"));
+            return;
+        }
         Say("soak: %5.1f min: %s; casts %d, caught %d, escaped %d%s", m, ResourceCounts(app.Proc()).c_str(),
             pond.Stat("casts"), pond.Stat("caught"), pond.Stat("escaped"),
             app.Status() == L"Running" ? "" : " (the session is no longer running)");
@@ -139,7 +147,11 @@ int StopAndSummarise(Quorvel& app, const Pond& pond, int castsBefore, int caught
 
 }  // namespace
 
-int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstring& snapshot, double soakEvery) {
+int RunDemo(const DemoOptions& demo) {
+    const int fishWanted = demo.fish;
+    const double minutes = demo.minutes, soakEvery = demo.soakEvery;
+    std::wstring work = demo.work;
+    const std::wstring& snapshot = demo.snapshot;
     if (work.empty())
         work = BinaryDir() + L"\\demo-work";
     CreateDirectoryW(work.c_str(), nullptr);
@@ -152,6 +164,10 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
     PondOptions options;
     options.seed = 2024;
     options.position = {WindowRectOf(app.Window()).right + 20, 40};
+    if (demo.biteMin >= 0) {
+        options.biteMin = demo.biteMin;
+        options.biteMax = demo.biteMax;
+    }
     Say("demo: starting the practice pond");
     Pond pond(options, work + L"\\pond-stats.txt", work);
     if (!pond.Ready()) {
@@ -181,7 +197,7 @@ int RunDemo(int fishWanted, double minutes, std::wstring work, const std::wstrin
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     if (soakEvery > 0)
-        Soak(app, pond, minutes, soakEvery);
+        Soak(app, pond, minutes, soakEvery, castsBefore, demo.casts);
     else
         ReportCatches(pond, caughtBefore, fishWanted, minutes, elapsed);
     if (!snapshot.empty())

@@ -3,11 +3,13 @@
 //
 //   app_e2e_tests.exe [gtest options]
 //   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH] [--soak-every K]
+//                            [--casts N] [--bite MIN_MS,MAX_MS]
 //   app_e2e_tests.exe --pictures DIR      (the guide's pictures, see pictures_win.h)
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -19,23 +21,27 @@ int wmain(int argc, wchar_t** argv) {
     // same pixels.
     SetProcessDPIAware();
     if (argc > 1 && std::wcscmp(argv[1], L"--demo") == 0) {
-        int fish = 10;
-        double minutes = 5;
-        std::wstring work, snapshot;
-        double soakEvery = 0;
+        e2e::DemoOptions demo;
         for (int i = 2; i + 1 < argc; i += 2) {
             if (std::wcscmp(argv[i], L"--fish") == 0)
-                fish = _wtoi(argv[i + 1]);
+                demo.fish = _wtoi(argv[i + 1]);
             if (std::wcscmp(argv[i], L"--minutes") == 0)
-                minutes = _wtof(argv[i + 1]);
+                demo.minutes = _wtof(argv[i + 1]);
             if (std::wcscmp(argv[i], L"--work") == 0)
-                work = argv[i + 1];
+                demo.work = argv[i + 1];
             if (std::wcscmp(argv[i], L"--snapshot") == 0)
-                snapshot = argv[i + 1];
+                demo.snapshot = argv[i + 1];
             if (std::wcscmp(argv[i], L"--soak-every") == 0)
-                soakEvery = _wtof(argv[i + 1]);
+                demo.soakEvery = _wtof(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--casts") == 0)
+                demo.casts = _wtoi(argv[i + 1]);
+            if (std::wcscmp(argv[i], L"--bite") == 0 &&
+                std::swscanf(argv[i + 1], L"%d,%d", &demo.biteMin, &demo.biteMax) != 2) {
+                std::fprintf(stderr, "--bite takes MIN_MS,MAX_MS\n");
+                return 2;
+            }
         }
-        return e2e::RunDemo(fish, minutes, work, snapshot, soakEvery);
+        return e2e::RunDemo(demo);
     }
     if (argc > 2 && std::wcscmp(argv[1], L"--pictures") == 0)
         return e2e::RunPictures(argv[2]);

@@ -166,6 +166,75 @@ TEST_F(SimDesktopTest, PointerIsConfinedToTheScreenAndClip) {
     EXPECT_EQ(platform::GetPointerPosition(), (platform::Point{100, 150}));
 }
 
+// Monitors left of and above the main one have negative coordinates; between and beyond monitors
+// nothing shows and the pointer cannot go.
+TEST_F(SimDesktopTest, MonitorsAroundTheMainOneShowWindowsTakeThePointerAndMaximiseTheirOwn) {
+    const sim::Rect main{0, 0, 1280, 1024}, left{-1920, 0, 0, 1080}, above{0, -900, 1600, 0};
+    desktop.SetMonitors({{main}, {left}, {above, 150}});
+    EXPECT_EQ(desktop.VirtualScreen(), (sim::Rect{-1920, -900, 1600, 1080}));
+    EXPECT_EQ(desktop.ScreenWidth(), 1280);  // the main monitor's, as the system metrics give it
+
+    // A window across the left monitor's edge into the main one, and one on the monitor above.
+    auto onLeft = std::make_shared<SolidWindow>(Rgb(200, 0, 0));
+    const auto a = desktop.AddWindow(L"Left", {-300, 100, 100, 400}, {8, 31}, onLeft);
+    const auto b = desktop.AddWindow(L"Above", {1200, -300, 1500, -100}, {8, 31},
+                                     std::make_shared<SolidWindow>(Rgb(0, 200, 0)));
+    EXPECT_EQ(platform::GetScreenPixel(-300 + 8, 100 + 31), Rgb(1, 2, 3));  // its client origin's marker
+    EXPECT_EQ(platform::GetScreenPixel(-50, 200), Rgb(200, 0, 0));
+    EXPECT_EQ(platform::GetScreenPixel(50, 200), Rgb(200, 0, 0));
+    EXPECT_EQ(platform::GetScreenPixel(-1000, -10), platform::kInvalidColor);  // left of the monitor above
+    EXPECT_EQ(platform::GetScreenPixel(1400, 10), platform::kInvalidColor);    // right of the main one
+    const sim::Surface shown = desktop.Compose({1200, -300, 1500, -100});
+    EXPECT_EQ(shown.Get(200, 150), Rgb(0, 200, 0));
+    // Only its part over the monitor above shows; past that monitor's right edge (x 1600) it is
+    // black, and so is the gap beside the main monitor below it.
+    const sim::Surface wide = desktop.Compose({1500, -50, 1700, 50});
+    EXPECT_EQ(wide.Get(50, 10), Desktop::kBackground);  // (1550, -40): on the monitor above
+    EXPECT_EQ(wide.Get(150, 10), 0u);                    // (1650, -40): beyond it
+    EXPECT_EQ(wide.Get(50, 80), 0u);                     // (1550, 30): beside the main monitor
+
+    // A capture of the window on the left writes its whole frame, negative corner and all.
+    platform::CaptureWindowToBmp(a, L"sim_left_capture.bmp", platform::ClipboardOffer::Frame);
+    const auto clip = desktop.Clipboard();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->image.Width(), 400);
+    EXPECT_EQ(clip->image.Get(8, 31), Rgb(1, 2, 3));
+    EXPECT_EQ(clip->image.Get(100, 100), Rgb(200, 0, 0));
+    std::remove("sim_left_capture.bmp");
+
+    // The pointer goes anywhere on a monitor; off them, to the nearest point of one.
+    const struct {
+        platform::Point asked, got;
+    } moves[] = {
+        {{-1500, 500}, {-1500, 500}},
+        {{-5000, 500}, {-1920, 500}},
+        {{100, -800}, {100, -800}},
+        {{100, -2000}, {100, -900}},
+        {{1500, 10}, {1500, -1}},  // the monitor above is nearer than the main one's right edge
+        {{1500, 600}, {1279, 600}},
+        {{-100, 2000}, {-100, 1079}},
+    };
+    for (const auto& move : moves) {
+        platform::SetPointerPosition(move.asked.x, move.asked.y);
+        EXPECT_EQ(platform::GetPointerPosition(), move.got) << move.asked.x << ", " << move.asked.y;
+    }
+    desktop.UserMovePointer({-1919, 1079});
+    EXPECT_EQ(desktop.WindowUnderPointer(), 0u);
+    desktop.UserMovePointer({-250, 150});
+    EXPECT_EQ(desktop.WindowUnderPointer(), a);
+
+    // A window takes the scaling of the monitor that shows most of it, and maximised fills that one.
+    EXPECT_EQ(desktop.StateOf(a)->scalePercent, 100);
+    EXPECT_EQ(desktop.StateOf(b)->scalePercent, 150);
+    desktop.MoveWindow(a, {-1200, 100, -800, 400});
+    desktop.MaximizeWindow(a);
+    EXPECT_EQ(platform::GetWindowRect(a), left);
+    EXPECT_TRUE(platform::RestoreWindow(a));
+    EXPECT_EQ(platform::GetWindowRect(a), (sim::Rect{-1200, 100, -800, 400}));
+    desktop.MaximizeWindow(b);
+    EXPECT_EQ(platform::GetWindowRect(b), above);
+}
+
 TEST_F(SimDesktopTest, CommandsAndDownloadsAreRecordedNotRun) {
     EXPECT_EQ(platform::RunCommand("CLS"), 0);
     EXPECT_EQ(desktop.Commands(), std::vector<std::string>{"CLS"});

@@ -1,5 +1,6 @@
 #include "support/input_win.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "support/wait_win.h"
@@ -88,13 +89,17 @@ void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held) {
 
 void MovePointer(int x, int y) {
     SetCursorPos(x, y);
-    // An absolute move as well, so that the window under the pointer hears of it.
+    // An absolute move as well, so that the window under the pointer hears of it. Absolute
+    // positions run from 0 to 65535 over the whole virtual screen: a point on a monitor left of or
+    // above the main one (negative coordinates) is reached too, which the main monitor's scale
+    // alone would clamp to its edge.
     INPUT input{};
     input.type = INPUT_MOUSE;
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = MulDiv(x, 65535, width - 1);
-    input.mi.dy = MulDiv(y, 65535, height - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    input.mi.dx = MulDiv(x - left, 65535, std::max(width - 1, 1));
+    input.mi.dy = MulDiv(y - top, 65535, std::max(height - 1, 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     SendInput(1, &input, sizeof input);
     WaitFor(
         [&] {

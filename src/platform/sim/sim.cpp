@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/rand_state.h"
 
@@ -17,8 +18,7 @@ Desktop& Desktop::Get() {
 
 void Desktop::Reset(int screenWidth, int screenHeight) {
     std::lock_guard lock(mutex_);
-    screenWidth_ = screenWidth;
-    screenHeight_ = screenHeight;
+    monitors_ = {Monitor{{0, 0, screenWidth, screenHeight}}};
     windows_.clear();
     foreground_ = 0;
     foregroundLocked_ = false;
@@ -82,7 +82,75 @@ WindowState Desktop::StateLocked(const Window& w) const {
     s.pointer = {pointer_.x - w.outer.left, pointer_.y - w.outer.top};
     s.now = now_;
     s.foreground = (foreground_ == w.handle);
+    s.scalePercent = MonitorOfLocked(w.outer).scalePercent;
     return s;
+}
+
+// --- Monitors ------------------------------------------------------------------------------------
+
+namespace {
+
+std::int64_t OverlapArea(const Rect& a, const Rect& b) {
+    const std::int64_t width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const std::int64_t height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+// How far `r` lies from `area` (0 when they touch or overlap), squared.
+std::int64_t DistanceSquared(const Rect& r, const Rect& area) {
+    const std::int64_t dx = std::max({area.left - r.right, r.left - area.right, 0});
+    const std::int64_t dy = std::max({area.top - r.bottom, r.top - area.bottom, 0});
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+void Desktop::SetMonitors(std::vector<Monitor> monitors) {
+    std::lock_guard lock(mutex_);
+    if (monitors.empty() || monitors.front().area.left != 0 || monitors.front().area.top != 0)
+        throw std::invalid_argument("the main monitor comes first, its top-left corner at (0, 0)");
+    monitors_ = std::move(monitors);
+    pointer_ = ConfinePointerLocked(pointer_);
+    ++activity_;
+    ++layout_;
+}
+
+std::vector<Monitor> Desktop::Monitors() const {
+    std::lock_guard lock(mutex_);
+    return monitors_;
+}
+
+Rect Desktop::VirtualScreen() const {
+    std::lock_guard lock(mutex_);
+    Rect all = monitors_.front().area;
+    for (const Monitor& m : monitors_) {
+        all.left = std::min(all.left, m.area.left);
+        all.top = std::min(all.top, m.area.top);
+        all.right = std::max(all.right, m.area.right);
+        all.bottom = std::max(all.bottom, m.area.bottom);
+    }
+    return all;
+}
+
+const Monitor& Desktop::MonitorOfLocked(const Rect& r) const {
+    const Monitor* best = &monitors_.front();
+    std::int64_t most = OverlapArea(r, best->area), nearest = DistanceSquared(r, best->area);
+    for (const Monitor& m : monitors_) {
+        const std::int64_t overlap = OverlapArea(r, m.area), distance = DistanceSquared(r, m.area);
+        if (overlap > most || (most == 0 && overlap == 0 && distance < nearest)) {
+            best = &m;
+            most = overlap;
+            nearest = distance;
+        }
+    }
+    return *best;
+}
+
+bool Desktop::OnAMonitorLocked(int x, int y) const {
+    for (const Monitor& m : monitors_) {
+        if (x >= m.area.left && x < m.area.right && y >= m.area.top && y < m.area.bottom) return true;
+    }
+    return false;
 }
 
 WindowHandle Desktop::AddWindow(const std::wstring& title, const Rect& outer, Point clientOffset,
@@ -265,7 +333,7 @@ void Desktop::MaximizeWindow(WindowHandle window) {
     auto* w = FindWindowLocked(window);
     if (!w) return;
     if (!w->normal) w->normal = w->outer;
-    w->outer = {0, 0, screenWidth_, screenHeight_};
+    w->outer = MonitorOfLocked(w->outer).area;
     ++activity_;
     ++layout_;
 }

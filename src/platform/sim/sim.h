@@ -66,6 +66,16 @@ private:
     std::vector<std::uint32_t> pixels_;
 };
 
+// One monitor of the desktop: where it lies in screen coordinates (the main monitor's top-left
+// corner is (0, 0); one left of or above it has negative coordinates) and the scaling its user set.
+// A program aware of each monitor's scaling, as Quorvel and the game are, sees every monitor in
+// its own pixels: the scaling changes no coordinate, only what the program chooses to draw.
+struct Monitor {
+    Rect area;
+    int scalePercent = 100;
+    friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
 // What a simulated window's content sees when it is asked to draw or to react.
 struct WindowState {
     WindowHandle handle = 0;
@@ -74,6 +84,7 @@ struct WindowState {
     Point pointer;          // pointer position in window coordinates (relative to the outer corner)
     std::int64_t now = 0;   // virtual clock
     bool foreground = false;
+    int scalePercent = 100;  // the scaling of the monitor that shows most of the window (or is nearest)
 };
 
 // Draws a simulated window and receives its input. Called with the desktop locked, on the
@@ -134,9 +145,19 @@ class Desktop {
 public:
     static Desktop& Get();
 
-    // Back to a fresh desktop: no windows, clock 0, pointer at (0, 0), no keys down, empty
-    // clipboard, no events, capture cost 1 ms, the random sequence restarted.
+    // Back to a fresh desktop: one monitor of the size given, no windows, clock 0, pointer at
+    // (0, 0), no keys down, empty clipboard, no events, capture cost 1 ms, the random sequence
+    // restarted.
     void Reset(int screenWidth = 1920, int screenHeight = 1080);
+
+    // --- monitors
+    // The monitors, the main one first (its top-left corner must be (0, 0)); the others lie
+    // anywhere around it, side by side or with gaps. The pointer goes only where a monitor is, the
+    // screen shows only what lies on one, and a maximised window fills the monitor it is on.
+    void SetMonitors(std::vector<Monitor> monitors);
+    std::vector<Monitor> Monitors() const;
+    // The rectangle around every monitor (what Windows calls the virtual screen).
+    Rect VirtualScreen() const;
 
     // --- windows
     // Adds a window on top of the z-order (not made foreground). Returns its handle.
@@ -149,7 +170,8 @@ public:
     // the window in front.
     void SetTopmost(WindowHandle window, bool topmost);
     // The user minimises or maximises a window (its outer rectangle goes where Windows puts such
-    // windows: -32000, -32000 or the whole screen); Restore brings the normal one back.
+    // windows: -32000, -32000, or the whole of the monitor it is on); Restore brings the normal one
+    // back.
     void MinimizeWindow(WindowHandle window);
     void MaximizeWindow(WindowHandle window);
     // A window whose size cannot be set (a game in exclusive fullscreen): SetSize succeeds and
@@ -242,10 +264,11 @@ public:
     int SoundChannels() const;
 
     // --- screen
+    // The main monitor's size.
     int ScreenWidth() const;
     int ScreenHeight() const;
     // What is visible in `area` (screen coordinates): windows by z-order over the desktop
-    // background, black outside the screen, never the pointer.
+    // background where a monitor shows them, black elsewhere, never the pointer.
     Surface Compose(const Rect& area) const;
 
     // --- the seam's operations (platform::* forwards here)
@@ -344,9 +367,12 @@ private:
     // that window's content.
     void DeliverKeyboardEventLocked(InjectedEvent e, const std::function<void(WindowContent&, const WindowState&)>& deliver);
 
+    // The monitor that shows most of `r`, or the nearest one when none shows any of it.
+    const Monitor& MonitorOfLocked(const Rect& r) const;
+    bool OnAMonitorLocked(int x, int y) const;
+
     mutable std::recursive_mutex mutex_;
-    int screenWidth_ = 1920;
-    int screenHeight_ = 1080;
+    std::vector<Monitor> monitors_{Monitor{{0, 0, 1920, 1080}}};
     std::vector<Window> windows_;  // bottom to top
     WindowHandle nextHandle_ = 0x100;
     WindowHandle foreground_ = 0;

@@ -29,8 +29,22 @@ void Desktop::SetPointerReadHook(std::function<void()> hook) {
 }
 
 Point Desktop::ConfinePointerLocked(Point p) const {
-    p.x = std::clamp(p.x, 0, std::max(screenWidth_ - 1, 0));
-    p.y = std::clamp(p.y, 0, std::max(screenHeight_ - 1, 0));
+    // Off every monitor, the pointer stops at the nearest point of one (as Windows keeps it out of
+    // the gaps between monitors and off the desktop's edges).
+    if (!OnAMonitorLocked(p.x, p.y)) {
+        std::optional<Point> nearest;
+        std::int64_t nearestDistance = 0;
+        for (const Monitor& m : monitors_) {
+            if (m.area.Empty()) continue;
+            const Point q{std::clamp(p.x, m.area.left, m.area.right - 1), std::clamp(p.y, m.area.top, m.area.bottom - 1)};
+            const std::int64_t dx = q.x - p.x, dy = q.y - p.y, distance = dx * dx + dy * dy;
+            if (!nearest || distance < nearestDistance) {
+                nearest = q;
+                nearestDistance = distance;
+            }
+        }
+        p = nearest.value_or(Point{0, 0});
+    }
     if (pointerClip_) {
         p.x = std::clamp(p.x, pointerClip_->left, std::max(pointerClip_->right - 1, pointerClip_->left));
         p.y = std::clamp(p.y, pointerClip_->top, std::max(pointerClip_->bottom - 1, pointerClip_->top));

@@ -91,12 +91,12 @@ int Desktop::ReusedFrameCount() const {
 
 int Desktop::ScreenWidth() const {
     std::lock_guard lock(mutex_);
-    return screenWidth_;
+    return monitors_.front().area.Width();
 }
 
 int Desktop::ScreenHeight() const {
     std::lock_guard lock(mutex_);
-    return screenHeight_;
+    return monitors_.front().area.Height();
 }
 
 Surface Desktop::Compose(const Rect& area) const {
@@ -106,8 +106,12 @@ Surface Desktop::Compose(const Rect& area) const {
 
 Surface Desktop::ComposeLocked(const Rect& area, Surface out) const {
     out.Reset(area.Width(), area.Height(), 0);
-    // The desktop background covers the screen; beyond it the copy stays black.
-    out.FillRect({-area.left, -area.top, screenWidth_ - area.left, screenHeight_ - area.top}, kBackground);
+    // The desktop background covers every monitor; off them (gaps, beyond the edges) the copy
+    // stays black.
+    for (const Monitor& m : monitors_) {
+        out.FillRect({m.area.left - area.left, m.area.top - area.top, m.area.right - area.left, m.area.bottom - area.top},
+                     kBackground);
+    }
     for (const auto& w : windows_) {
         const Rect& r = w.outer;
         if (!Overlaps(r, area)) continue;
@@ -115,11 +119,13 @@ Surface Desktop::ComposeLocked(const Rect& area, Surface out) const {
         win.Reset(r.Width(), r.Height(), kFrameColor);
         win.FillRect({w.clientOffset.x, 1, r.Width() - w.clientOffset.x, w.clientOffset.y - 1}, kTitleColor);
         if (w.content) w.content->Paint(win, StateLocked(w));
-        // Only the part of the window that lies on the screen is visible.
-        const int x0 = std::max({r.left, 0, area.left}), x1 = std::min({r.right, screenWidth_, area.right});
-        const int y0 = std::max({r.top, 0, area.top}), y1 = std::min({r.bottom, screenHeight_, area.bottom});
-        for (int y = y0; x0 < x1 && y < y1; ++y) {
-            std::copy_n(win.Row(y - r.top) + (x0 - r.left), x1 - x0, out.Row(y - area.top) + (x0 - area.left));
+        // Only the parts of the window that lie on a monitor are visible.
+        for (const Monitor& m : monitors_) {
+            const int x0 = std::max({r.left, m.area.left, area.left}), x1 = std::min({r.right, m.area.right, area.right});
+            const int y0 = std::max({r.top, m.area.top, area.top}), y1 = std::min({r.bottom, m.area.bottom, area.bottom});
+            for (int y = y0; x0 < x1 && y < y1; ++y) {
+                std::copy_n(win.Row(y - r.top) + (x0 - r.left), x1 - x0, out.Row(y - area.top) + (x0 - area.left));
+            }
         }
     }
     return out;
@@ -127,7 +133,7 @@ Surface Desktop::ComposeLocked(const Rect& area, Surface out) const {
 
 std::uint32_t Desktop::ScreenPixel(int x, int y) const {
     std::lock_guard lock(mutex_);
-    if (x < 0 || y < 0 || x >= screenWidth_ || y >= screenHeight_) return platform::kInvalidColor;
+    if (!OnAMonitorLocked(x, y)) return platform::kInvalidColor;
     return ComposeLocked({x, y, x + 1, y + 1}).Get(0, 0);
 }
 
