@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -51,6 +52,30 @@ bool Photograph(const std::wstring& folder, const std::wstring& name, RECT area,
             varying += geometry(inside, {area.left, area.top}) + "\n";
     }
     WriteWholeFile(folder + L"\\" + name + L".vary", varying);
+    // The area is photographed once it has stopped changing for a while (its parts that vary
+    // aside): a window just brought forward may still be painting its controls.
+    const auto shot = [&] {
+        Pixels pixels = CaptureScreen(area);
+        for (const RECT& part : vary) {
+            RECT inside{};
+            if (!IntersectRect(&inside, &part, &area))
+                continue;
+            for (int y = inside.top - area.top; y < inside.bottom - area.top; ++y)
+                std::fill_n(pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.width + (inside.left - area.left),
+                            inside.right - inside.left, 0u);
+        }
+        return pixels.argb;
+    };
+    std::vector<std::uint32_t> last = shot();
+    auto changedAt = std::chrono::steady_clock::now();
+    WaitFor([&] {
+        std::vector<std::uint32_t> now = shot();
+        if (now != last) {
+            last = std::move(now);
+            changedAt = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - changedAt >= 400ms;
+    }, 5s);
     WriteWholeFile(ready, geometry(area, {0, 0}));
     const bool taken = WaitFor([&] { return FileExists(done); }, 30s);
     DeleteFileW(ready.c_str());
@@ -146,6 +171,10 @@ int RunPictures(const std::wstring& folder) {
             BringToFront(app.Window());
             WaitFor([&] { return GetForegroundWindow() == app.Window(); }, 5s);
             MenuStripAtRest(app);
+            // Every control drawn again over the window's own background, in order: a window
+            // brought forward over another may have painted its background over controls that
+            // had already painted.
+            RedrawWindow(app.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             taken = DrawnInFront(app.Window(), true) && Photograph(folder, name, WindowRectOf(app.Window()), vary) &&
                     DrawnInFront(app.Window(), false);
         }
@@ -246,6 +275,14 @@ int RunPictures(const std::wstring& folder) {
     WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }, 5s);
     app.TypeInto(minutes, L"60");
     WaitFor([&] { return WindowText(minutes) == L"60"; }, 5s);
+    // Tab takes the focus on, out of the box: its caret blinks, and a picture would catch it or not.
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(app.Window(), nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    HoldKeyFor(VK_TAB, 60ms);
+    WaitFor([&] { return focused() != minutes; }, 5s);
     photographInFront(L"options", {WindowRectOf(app.Log())});
     app.ChooseFileMenuItem(L"Exit");
     app.Proc().WaitForExit(10s);
