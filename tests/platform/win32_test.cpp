@@ -78,6 +78,10 @@ TEST_F(Win32PlatformTest, KeyPressArrivesAtTheWindow) {
 TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
     const platform::Point target = ClientToScreenPoint(200, 150);
     platform::SetPointerPosition(target.x, target.y);
+    // The buttons act where the system holds the pointer when they are injected. Under Wine a late
+    // pointer event of an earlier placement (the case before this one's) can put it back there for a
+    // moment; once the window has seen the move to the target, no older event is still to come.
+    ASSERT_TRUE(WaitFor([&] { return peer.Text().find("MOUSEMOVE 200 150") != std::string::npos; })) << peer.Text();
     platform::SendKeyEvent(VK_SHIFT, false);
     platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, 0, 0);
     platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, 0, 0);
