@@ -85,8 +85,16 @@ def main():
         else:
             for name, ok, output in junit_cases(args.windows_ctest):
                 xml = os.path.join(args.gtest_dir or "", name + ".xml")
-                if args.gtest_dir and os.path.exists(xml):
-                    p, f, cases = gtest_counts(xml)
+                try:
+                    counts = gtest_counts(xml) if args.gtest_dir and os.path.exists(xml) else None
+                except ET.ParseError as error:
+                    # A program that ended while writing its results (its disk full, say) left them
+                    # unreadable: it failed, and says where.
+                    counts = None
+                    output = [f"its results in {xml} cannot be read: {error}"] + output
+                    ok = False
+                if counts is not None:
+                    p, f, cases = counts
                     passed += p
                     failed += f
                     if f:
