@@ -209,23 +209,29 @@ Calibration CalibrateByPicking(Quorvel& app, Pond& pond, const Note& note,
     ClientToScreen(view, &at);
     // The click lands in whatever lies under the pointer. Under Wine a busy game's process can
     // take the front back late (it hears of the keyboard it had before the pick window opened),
-    // so the pick window is brought forward until it is in front over the pixel.
-    if (!WaitFor([&] {
-            BringToFront(window, std::chrono::milliseconds(200));
-            return GetForegroundWindow() == window && WindowFromPoint(at) == view;
-        })) {
-        result.failure = "the pick window never came in front over the pixel";
-        return result;
+    // so the pick window is brought forward until it is in front over the pixel; and as a player
+    // whose click went to the game would, the click is given again while the pick window stays open.
+    bool closed = false;
+    for (int attempt = 1; attempt <= 3 && !closed; ++attempt) {
+        if (!WaitFor([&] {
+                BringToFront(window, std::chrono::milliseconds(200));
+                return GetForegroundWindow() == window && WindowFromPoint(at) == view;
+            })) {
+            result.failure = "the pick window never came in front over the pixel";
+            return result;
+        }
+        note("click the indicator pixel " + std::to_string(result.position.x) + "," +
+             std::to_string(result.position.y) + (attempt > 1 ? " (again: the click went elsewhere)" : ""));
+        MovePointer(at.x, at.y);
+        if (beforeClick && attempt == 1)
+            beforeClick(window);
+        ClickAt(at.x, at.y);
+        closed = WaitFor([&] { return !IsWindow(window); }, attempt < 3 ? 5s : 15s);
     }
-    note("click the indicator pixel " + std::to_string(result.position.x) + "," + std::to_string(result.position.y));
-    MovePointer(at.x, at.y);
-    if (beforeClick)
-        beforeClick(window);
-    ClickAt(at.x, at.y);
     result.failure = WaitForPositionShown(app, result.position);
     if (!result.failure.empty())
         return result;
-    if (!WaitFor([&] { return !IsWindow(window); })) {
+    if (!closed) {
         result.failure = "the pick window stayed open";
         return result;
     }
