@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,8 +81,22 @@ TEST_F(Win32PlatformTest, RightClickWithShiftHeldArrivesWithShift) {
     platform::SetPointerPosition(target.x, target.y);
     // The buttons act where the system holds the pointer when they are injected. Under Wine a late
     // pointer event of an earlier placement (the case before this one's) can put it back there for a
-    // moment; once the window has seen the move to the target, no older event is still to come.
-    ASSERT_TRUE(WaitFor([&] { return peer.Text().find("MOUSEMOVE 200 150") != std::string::npos; })) << peer.Text();
+    // moment, even after the window saw the move to the target: the pointer is placed again until
+    // the window's last move and the system's pointer have both stood at the target for a while.
+    auto steadySince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string text = peer.Text();
+        const std::size_t last = text.rfind("MOUSEMOVE");
+        const bool there = last != std::string::npos && text.compare(last, 18, "MOUSEMOVE 200 150\n") == 0 &&
+                           platform::GetPointerPosition() == target;
+        const auto now = std::chrono::steady_clock::now();
+        if (!there) {
+            platform::SetPointerPosition(target.x, target.y);
+            steadySince = now;
+            return false;
+        }
+        return now - steadySince >= std::chrono::milliseconds(300);
+    })) << peer.Text();
     platform::SendKeyEvent(VK_SHIFT, false);
     platform::SendMouseButtonEvent(platform::MouseButtonAction::RightDown, 0, 0);
     platform::SendMouseButtonEvent(platform::MouseButtonAction::RightUp, 0, 0);
