@@ -2,13 +2,15 @@
 # A long unattended session under Wine, measured from outside: Quorvel fishing in the practice pond
 # for an hour (or any number of minutes, or casts), with its memory printed as it goes.
 #
-#   scripts/long-session.sh [--casts N] [--bite MIN_MS,MAX_MS] [minutes=60] [build-dir=build/windows]
+#   scripts/long-session.sh [--casts N] [--bite MIN_MS,MAX_MS] [--first-row] [minutes=60] [build-dir=build/windows]
 #
 # --casts N ends the session once it has cast N times (the minutes are then the most it may take);
 # --bite gives the pond other bite times after landing (the driver's usual is 10000,12000: every
-# sweep under Wine reaches the bobber first; 4000,6000 still does here). A night's casts in fewer
-# hours:
+# sweep under Wine reaches the bobber first; 4000,6000 still does here). --first-row makes every
+# bobber land across the sweep's first row, so that each sweep ends in its first glide and the
+# bites can come sooner still. A night's casts in fewer hours:
 #   scripts/long-session.sh --casts 2400 --bite 4000,6000 330 build/windows-long
+#   scripts/long-session.sh --casts 2400 --first-row --bite 1800,2600 200 build/windows-long
 #
 # The end-to-end driver calibrates as a player does and presses F2 (scripts/demo.sh does the same),
 # then leaves the session alone. Beside it, this script reads the Wine process running Quorvel.exe
@@ -29,13 +31,15 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-usage() { echo "usage: $0 [--casts N] [--bite MIN_MS,MAX_MS] [minutes] [build-dir]" >&2; exit 2; }
+usage() { echo "usage: $0 [--casts N] [--bite MIN_MS,MAX_MS] [--first-row] [minutes] [build-dir]" >&2; exit 2; }
 casts=0
 bite=""
+first_row=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --casts) [ $# -ge 2 ] || usage; casts=$2; shift 2 ;;
         --bite) [ $# -ge 2 ] || usage; bite=$2; shift 2 ;;
+        --first-row) first_row=1; shift ;;
         --*) usage ;;
         *) break ;;
     esac
@@ -64,10 +68,11 @@ driver="$build/tests/app/app_e2e_tests.exe"
 # Runs inside the test bed (which gives WINEPREFIX and the display): the driver in the background,
 # its output in driver.log, and the samples.
 run_session() {
-    local out=$1 driver=$2 minutes=$3 wanted_casts=$4 bite=$5
+    local out=$1 driver=$2 minutes=$3 wanted_casts=$4 bite=$5 first_row=$6
     local extra=()
     [ "$wanted_casts" -gt 0 ] && extra+=(--casts "$wanted_casts")
     [ -n "$bite" ] && extra+=(--bite "$bite")
+    [ "$first_row" -eq 1 ] && extra+=(--first-row)
     # The driver reports too, every minute; the session runs a minute longer than is sampled so
     # that the last minute's sample is taken while it still fishes.
     wine "$driver" --demo --minutes $((minutes + 1)) --soak-every 1 "${extra[@]}" --work "Z:$out" >"$out/driver.log" \
@@ -166,8 +171,8 @@ run_session() {
 export -f run_session
 
 {
-    echo "long-session: $(date -u '+%F %T') UTC, $minutes minutes$([ "$casts" -gt 0 ] && echo " or $casts casts")${bite:+, bites $bite ms after landing}, $(wine --version 2>/dev/null)"
-    "$root/scripts/wine-bed.sh" "$build" bash -c 'run_session "$@"' run_session "$out" "$driver" "$minutes" "$casts" "$bite"
+    echo "long-session: $(date -u '+%F %T') UTC, $minutes minutes$([ "$casts" -gt 0 ] && echo " or $casts casts")${bite:+, bites $bite ms after landing}$([ "$first_row" -eq 1 ] && echo ", landing across the first row"), $(wine --version 2>/dev/null)"
+    "$root/scripts/wine-bed.sh" "$build" bash -c 'run_session "$@"' run_session "$out" "$driver" "$minutes" "$casts" "$bite" "$first_row"
     status=$?
     if [ -s "$out/minutes.txt" ]; then
         awk '{ at[$1] = $2; low[$1] = $3; last = $1 }

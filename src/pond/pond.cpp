@@ -186,7 +186,9 @@ void Pond::KeyDown(std::uint16_t virtualKey, std::int64_t now) {
         ++counters_.casts;
         ++castIndex_;
         const int left = random_.Between(kLandingArea.left, kLandingArea.right - kHotWidth);
-        const int top = random_.Between(kLandingArea.top, kLandingArea.bottom - kHotHeight);
+        const int top = options_.firstRowLanding
+                            ? kLandingArea.top
+                            : random_.Between(kLandingArea.top, kLandingArea.bottom - kHotHeight);
         hot_ = {left, top, left + kHotWidth, top + kHotHeight};
         landAt_ = now_ + options_.landMs;
         biteAt_ = DrawBiteTime(now_);

@@ -155,6 +155,9 @@ struct Options {
     Scene scene = Scene::Dark;
     Color indicator{255, 209, 0};
     int landMs = 300;  // cast key to landing
+    // Every bobber lands across the first row that a sweep glides along, so that a sweep finds it in
+    // its first glide: long runs that count casts then spend their time on casts, not on sweeps.
+    bool firstRowLanding = false;
     std::optional<BiteRange> biteRange{};  // none: the game's rule
     std::optional<int> splashMs{};  // how long the splash shows; none: 3 s, 1.5 s in the game-like scenes
     // Times on the pond's clock, none: never. A whisper comes in; the connection is lost (the

@@ -172,6 +172,10 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& out, s
             out.options.night = true;
             continue;
         }
+        if (name == L"--first-row") {
+            out.options.firstRowLanding = true;
+            continue;
+        }
         if (name == L"--silent-landing") {
             out.options.sound.landingPlop = false;
             continue;

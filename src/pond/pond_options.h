@@ -18,7 +18,7 @@ struct CommandLine {
 inline constexpr char kUsage[] =
     "usage: pond.exe [--seed N] [--scene dark|bright|dusk|sunlit|pale] [--pos X,Y] [--stats PATH]\n"
     "                [--indicator R,G,B] [--bite game|MIN_MS,MAX_MS] [--land MS]\n"
-    "                [--whisper MS] [--disconnect MS] [--close MS] [--night] [--silent-landing]\n"
+    "                [--whisper MS] [--disconnect MS] [--close MS] [--night] [--silent-landing] [--first-row]\n"
     "                [--noise other|music|voice|drums] [--noise-db DB] [--volume DB]\n"
     "                [--ambience lapping|waves|rain|storm] [--rival GAP_MS,BELOW_DB] [--drop AT_MS,DB[,FADE_MS]]\n"
     "                [--lure KEY,MINUTES] [--lure-minute MS] [--lure-cast MS] [--bags N]\n";

@@ -168,6 +168,7 @@ int RunDemo(const DemoOptions& demo) {
         options.biteMin = demo.biteMin;
         options.biteMax = demo.biteMax;
     }
+    options.firstRow = demo.firstRow;
     Say("demo: starting the practice pond");
     Pond pond(options, work + L"\\pond-stats.txt", work);
     if (!pond.Ready()) {

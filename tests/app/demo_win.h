@@ -14,6 +14,7 @@ struct DemoOptions {
     int casts = 0;      // soak only: ends once the session has cast this often (0: by minutes alone)
     int biteMin = -1;   // the pond's bite, milliseconds after landing (-1: the driver's usual)
     int biteMax = -1;
+    bool firstRow = false;  // every bobber lands across the sweep's first row
 };
 
 // Starts Quorvel and the practice pond in `work` (the build tree's demo-work when empty),

@@ -3,7 +3,7 @@
 //
 //   app_e2e_tests.exe [gtest options]
 //   app_e2e_tests.exe --demo [--fish N] [--minutes M] [--work DIR] [--snapshot PATH] [--soak-every K]
-//                            [--casts N] [--bite MIN_MS,MAX_MS]
+//                            [--casts N] [--bite MIN_MS,MAX_MS] [--first-row]
 //   app_e2e_tests.exe --pictures DIR      (the guide's pictures, see pictures_win.h)
 #include <windows.h>
 
@@ -22,21 +22,28 @@ int wmain(int argc, wchar_t** argv) {
     SetProcessDPIAware();
     if (argc > 1 && std::wcscmp(argv[1], L"--demo") == 0) {
         e2e::DemoOptions demo;
-        for (int i = 2; i + 1 < argc; i += 2) {
-            if (std::wcscmp(argv[i], L"--fish") == 0)
-                demo.fish = _wtoi(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--minutes") == 0)
-                demo.minutes = _wtof(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--work") == 0)
-                demo.work = argv[i + 1];
-            if (std::wcscmp(argv[i], L"--snapshot") == 0)
-                demo.snapshot = argv[i + 1];
-            if (std::wcscmp(argv[i], L"--soak-every") == 0)
-                demo.soakEvery = _wtof(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--casts") == 0)
-                demo.casts = _wtoi(argv[i + 1]);
-            if (std::wcscmp(argv[i], L"--bite") == 0 &&
-                std::swscanf(argv[i + 1], L"%d,%d", &demo.biteMin, &demo.biteMax) != 2) {
+        for (int i = 2; i < argc; ++i) {
+            const wchar_t* name = argv[i];
+            if (std::wcscmp(name, L"--first-row") == 0) {
+                demo.firstRow = true;
+                continue;
+            }
+            if (i + 1 >= argc)
+                break;
+            const wchar_t* value = argv[++i];
+            if (std::wcscmp(name, L"--fish") == 0)
+                demo.fish = _wtoi(value);
+            if (std::wcscmp(name, L"--minutes") == 0)
+                demo.minutes = _wtof(value);
+            if (std::wcscmp(name, L"--work") == 0)
+                demo.work = value;
+            if (std::wcscmp(name, L"--snapshot") == 0)
+                demo.snapshot = value;
+            if (std::wcscmp(name, L"--soak-every") == 0)
+                demo.soakEvery = _wtof(value);
+            if (std::wcscmp(name, L"--casts") == 0)
+                demo.casts = _wtoi(value);
+            if (std::wcscmp(name, L"--bite") == 0 && std::swscanf(value, L"%d,%d", &demo.biteMin, &demo.biteMax) != 2) {
                 std::fprintf(stderr, "--bite takes MIN_MS,MAX_MS\n");
                 return 2;
             }

@@ -26,6 +26,8 @@ Pond::Pond(const PondOptions& options, const std::wstring& statsPath, const std:
     }
     if (options.night)
         arguments << L" --night";
+    if (options.firstRow)
+        arguments << L" --first-row";
     if (!options.noise.empty())
         arguments << L" --noise " << options.noise;
     if (!options.lure.empty())

@@ -22,6 +22,8 @@ struct PondOptions {
     int biteMin = 10000;
     int biteMax = 12000;
     int landMs = 300;
+    // Every bobber lands across the sweep's first row (long runs that count casts).
+    bool firstRow = false;
     // Pond times in milliseconds from its start, -1: never.
     int whisperMs = -1;
     int disconnectMs = -1;

@@ -25,9 +25,10 @@ TEST(PondCommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.options.biteRange, (BiteRange{.minMs = 100, .maxMs = 100}));
     EXPECT_EQ(c.options.landMs, 0);
 
-    // The one option without a value, wherever it stands.
-    ASSERT_TRUE(ParseCommandLine({L"--night", L"--noise", L"music"}, c, error)) << error;
+    // The options without a value, wherever they stand.
+    ASSERT_TRUE(ParseCommandLine({L"--night", L"--noise", L"music", L"--first-row"}, c, error)) << error;
     EXPECT_TRUE(c.options.night);
+    EXPECT_TRUE(c.options.firstRowLanding);
     EXPECT_EQ(c.options.noise, Noise::Music);
     // How the game sounds.
     CommandLine s;

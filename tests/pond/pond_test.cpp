@@ -55,6 +55,25 @@ TEST(PondLanding, EveryHotAreaLiesInTheScanArea) {
     }
 }
 
+TEST(PondLanding, FirstRowLandingLiesAcrossTheSweepsFirstRowAndStillAnywhereAlongIt) {
+    Pond pond(Options{.seed = 5, .firstRowLanding = true});
+    int leftmost = 1000, rightmost = 0;
+    for (int cast = 0; cast < 200; ++cast) {
+        const std::int64_t t = cast * 30000LL;
+        pond.KeyDown(kCastKey, t);
+        pond.Advance(t + 300);
+        ASSERT_TRUE(pond.HotArea());
+        const Rect hot = *pond.HotArea();
+        EXPECT_LE(hot.top, 123);  // the first row of the sweep
+        EXPECT_GT(hot.bottom, 123);
+        EXPECT_GE(hot.top, 123);  // and still inside the landing area
+        leftmost = std::min(leftmost, hot.left);
+        rightmost = std::max(rightmost, hot.right);
+    }
+    EXPECT_LT(leftmost, 400);
+    EXPECT_GT(rightmost, 640);
+}
+
 TEST(PondBites, TheGameRuleBitesThreeSevenThirteenOrSeventeenSecondsAfterTheCastEachAsOften) {
     for (std::uint64_t seed : {1ull, 42ull}) {
         Pond pond(Options{.seed = seed});
