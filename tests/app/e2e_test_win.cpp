@@ -1101,7 +1101,10 @@ TEST_F(QuorvelEndToEnd, LogsOutAfterAMinuteAndSaysAWhisperOnce) {
     app->Click(whisper);
     ASSERT_TRUE(WaitFor([&] { return Checked(whisper); }));
     app->Click(logout);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(minutes) != FALSE; }))
+        << "Whisper Sound " << (Checked(whisper) ? "checked" : "unchecked") << ", Logout in minutes "
+        << (Checked(logout) ? "checked" : "unchecked") << "\n"
+        << app->Describe();
     app->TypeInto(minutes, L"1");
     ASSERT_TRUE(WaitFor([&] { return WindowText(minutes) == L"1"; }));
     const std::size_t before = app->LogLines().size();

@@ -17,6 +17,20 @@ void SendKey(WORD virtualKey, bool release) {
     SendInput(1, &input, sizeof input);
 }
 
+// A mouse input at (x, y) on the screen. Absolute positions run from 0 to 65535 over the whole
+// virtual screen: a point on a monitor left of or above the main one (negative coordinates) is
+// reached too, which the main monitor's scale alone would clamp to its edge.
+INPUT MouseInputAt(int x, int y, DWORD buttons) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    input.mi.dx = MulDiv(x - left, 65535, std::max(width - 1, 1));
+    input.mi.dy = MulDiv(y - top, 65535, std::max(height - 1, 1));
+    input.mi.dwFlags = buttons | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    return input;
+}
+
 WORD KeyFor(wchar_t c) {
     if (c >= L'0' && c <= L'9')
         return static_cast<WORD>(c);
@@ -89,17 +103,8 @@ void HoldKeyFor(WORD virtualKey, std::chrono::milliseconds held) {
 
 void MovePointer(int x, int y) {
     SetCursorPos(x, y);
-    // An absolute move as well, so that the window under the pointer hears of it. Absolute
-    // positions run from 0 to 65535 over the whole virtual screen: a point on a monitor left of or
-    // above the main one (negative coordinates) is reached too, which the main monitor's scale
-    // alone would clamp to its edge.
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    input.mi.dx = MulDiv(x - left, 65535, std::max(width - 1, 1));
-    input.mi.dy = MulDiv(y - top, 65535, std::max(height - 1, 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    // An absolute move as well, so that the window under the pointer hears of it.
+    INPUT input = MouseInputAt(x, y, 0);
     SendInput(1, &input, sizeof input);
     WaitFor(
         [&] {
@@ -118,10 +123,10 @@ void SendMouseButton(DWORD flags) {
 
 void ClickAt(int x, int y) {
     MovePointer(x, y);
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    // The buttons carry the place too: on a busy machine Wine may still deliver a pointer event
+    // from before the move, which puts the pointer back for a moment, and a bare button press
+    // would then land where the last click was (a check box clicked twice, the one aimed at never).
+    INPUT inputs[2] = {MouseInputAt(x, y, MOUSEEVENTF_LEFTDOWN), MouseInputAt(x, y, MOUSEEVENTF_LEFTUP)};
     SendInput(2, inputs, sizeof inputs[0]);
 }
 
