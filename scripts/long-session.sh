@@ -53,12 +53,8 @@ case "$minutes" in
 esac
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "long-session: no build tree $2 (configure it first)" >&2; exit 2; }
 
-echo "long-session: building Quorvel, the pond and the driver in $build"
-if ! cmake --build "$build" --target Quorvel pond app_e2e_tests -j "${QUORVEL_BUILD_JOBS:-8}" >"$build/long-session-build.log" 2>&1; then
-    tail -30 "$build/long-session-build.log"
-    echo "long-session: the build failed (see $build/long-session-build.log)" >&2
-    exit 1
-fi
+. "$root/scripts/wine-lib.sh"
+build_session_programs long-session "$build" "${QUORVEL_BUILD_JOBS:-8}" || exit 1
 
 out="$build/long-session"
 rm -rf "$out"

@@ -26,12 +26,8 @@ done
 [ "$drivers" -ge 1 ] || drivers=1
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "session-endings: no build tree ${5:-build/windows} (configure it first)" >&2; exit 2; }
 
-echo "session-endings: building Quorvel, the pond and the driver in $build"
-if ! cmake --build "$build" --target Quorvel pond app_e2e_tests -j "$(nproc)" >"$build/session-endings-build.log" 2>&1; then
-    tail -30 "$build/session-endings-build.log"
-    echo "session-endings: the build failed (see $build/session-endings-build.log)" >&2
-    exit 1
-fi
+. "$root/scripts/wine-lib.sh"
+build_session_programs session-endings "$build" "$(nproc)" || exit 1
 out="$build/session-endings"
 rm -rf "$out"
 mkdir -p "$out"

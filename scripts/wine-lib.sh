@@ -53,3 +53,16 @@ wine_stop_server() {
         rmdir "$(dirname "$dir")" 2>/dev/null || true
     done
 }
+
+# build_session_programs <script name> <build dir> <jobs> : builds what a measured session runs
+# (Quorvel, the pond and the end-to-end driver), its output in <build dir>/<script name>-build.log;
+# on failure prints the log's end and says so.
+build_session_programs() {
+    local name=$1 build=$2 jobs=$3
+    echo "$name: building Quorvel, the pond and the driver in $build"
+    if ! cmake --build "$build" --target Quorvel pond app_e2e_tests -j "$jobs" >"$build/$name-build.log" 2>&1; then
+        tail -30 "$build/$name-build.log"
+        echo "$name: the build failed (see $build/$name-build.log)" >&2
+        return 1
+    fi
+}
