@@ -10,7 +10,7 @@
 # bobber land across the sweep's first row, so that each sweep ends in its first glide and the
 # bites can come sooner still. A night's casts in fewer hours:
 #   scripts/long-session.sh --casts 2400 --bite 4000,6000 330 build/windows-long
-#   scripts/long-session.sh --casts 2400 --first-row --bite 1800,2600 200 build/windows-long
+#   scripts/long-session.sh --casts 2400 --first-row --bite 1800,2600 210 build/windows-long
 #
 # The end-to-end driver calibrates as a player does and presses F2 (scripts/demo.sh does the same),
 # then leaves the session alone. Beside it, this script reads the Wine process running Quorvel.exe
