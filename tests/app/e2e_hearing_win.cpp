@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/calibration_win.h"
-#include "app/practice_pond_win.h"
-#include "app/quorvel_win.h"
-#include "support/build_paths_win.h"
+#include "app/e2e_fixture_win.h"
 #include "support/input_win.h"
 #include "support/wait_win.h"
 #include "support/windows_win.h"
@@ -27,22 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test_support;
 
-std::wstring WorkDir() {
-    const wchar_t* name = _wgetenv(L"QUORVEL_E2E_WORK");
-    const std::wstring dir = BinaryDir() + L"\\tests\\app\\" + (name && *name ? name : L"e2e-work") + L"-hearing";
-    CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
-}
-
-int LinesWith(const std::vector<std::wstring>& lines, const std::wstring& text) {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(text) != std::wstring::npos; }));
-}
-
-class QuorvelHearing : public ::testing::Test {
+class QuorvelHearing : public QuorvelSuite {
   protected:
     static void SetUpTestSuite() {
-        app = new Quorvel(QuorvelExe(), WorkDir());
+        StartQuorvel(WorkDir(L"-hearing"));
         if (!app->Ready())
             return;
         PondOptions options;
@@ -52,32 +37,16 @@ class QuorvelHearing : public ::testing::Test {
         options.biteMax = 10000;
         // The drop comes during the second or third cast (a cast takes about 15 s here).
         options.sound = L"--volume -27 --silent-landing --rival -1000,6 --drop 30000,14";
-        const RECT main = WindowRectOf(app->Window());
-        options.position = {main.right + 20, 40};
-        pond = new Pond(options, WorkDir() + L"\\pond-stats-hearing.txt", WorkDir());
+        OpenPondBesideQuorvel(options, L"pond-stats-hearing.txt");
         if (pond->Ready())
-            calibration = CalibrateAsUser(*app, *pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
-    }
-    static void TearDownTestSuite() {
-        delete pond;
-        pond = nullptr;
-        delete app;
-        app = nullptr;
+            calibration = CalibrateAsUser(*app, *pond, PrintStep);
     }
     void SetUp() override {
-        ASSERT_TRUE(app && app->Ready()) << "Quorvel's main window never appeared";
+        QuorvelSuite::SetUp();
         ASSERT_TRUE(pond && pond->Ready()) << "the pond never opened";
         ASSERT_TRUE(calibration.ok) << calibration.failure;
     }
-
-    static Quorvel* app;
-    static Pond* pond;
-    static Calibration calibration;
 };
-
-Quorvel* QuorvelHearing::app = nullptr;
-Pond* QuorvelHearing::pond = nullptr;
-Calibration QuorvelHearing::calibration;
 
 TEST_F(QuorvelHearing, TheQuietGameWithARivalFirstAndADropInVolume) {
     const HWND listen = app->ByText(L"Listen for Splash");
@@ -90,12 +59,9 @@ TEST_F(QuorvelHearing, TheQuietGameWithARivalFirstAndADropInVolume) {
     EXPECT_TRUE(WaitFor([&] { return pond->Stat("casts") - castsBefore > kCasts || pond->Stat("early") > 0; }, 300s))
         << app->Describe();
     ASSERT_TRUE(HoldKeyUntil(VK_F3, [] { return app->Status() != L"Running"; })) << app->Describe();
-    ASSERT_TRUE(WaitFor([] { return app->Status() == L"Not Running"; }, 60s)) << app->Describe();
+    ASSERT_TRUE(WaitFor([] { return app->Status() == kNotRunning; }, 60s)) << app->Describe();
     const auto lines = app->LogLines();
-    std::printf("quiet night pond, a rival first, a drop in volume:");
-    for (const auto& [key, value] : pond->Stats())
-        std::printf(" %s=%d", key.c_str(), value);
-    std::printf("\n");
+    PrintStats("quiet night pond, a rival first, a drop in volume", *pond);
     EXPECT_EQ(pond->Stat("early"), 0) << app->Describe();
     // Every cast's bite but the one the drop may fall in.
     EXPECT_GE(pond->Stat("caught") - caughtBefore, kCasts - 1) << app->Describe();

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/calibration_win.h"
-#include "app/practice_pond_win.h"
-#include "app/quorvel_win.h"
+#include "app/e2e_fixture_win.h"
 #include "support/build_paths_win.h"
 #include "support/input_win.h"
 #include "support/wait_win.h"
@@ -29,19 +27,12 @@ namespace {
 using namespace test_support;
 
 constexpr int kMinuteMs = 5000;
-constexpr wchar_t kNotRunning[] = L"Not Running";
 
-std::wstring WorkDir() {
+// A folder of its own: the program runs beside the other end-to-end programs.
+std::wstring LureWorkDir() {
     const std::wstring dir = BinaryDir() + L"\\tests\\app\\e2e-lure-work";
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
-}
-
-int LinesWith(const std::vector<std::wstring>& lines, const std::wstring& part) {
-    int n = 0;
-    for (const std::wstring& line : lines)
-        n += line.find(part) != std::wstring::npos;
-    return n;
 }
 
 // Types `text` into an edit box of Quorvel's Lure window as a user does: click, clear, type.
@@ -57,7 +48,7 @@ void TypeIntoBox(HWND window, HWND box, const std::wstring& text) {
 
 TEST(QuorvelLure, AOneMinuteLureIsKeptOnBetweenCyclesForFourMinutes) {
     SetEnvironmentVariableW(L"QUORVEL_TEST_LURE_MINUTE_MS", std::to_wstring(kMinuteMs).c_str());
-    Quorvel app(QuorvelExe(), WorkDir());
+    Quorvel app(QuorvelExe(), LureWorkDir());
     ASSERT_TRUE(app.Ready()) << "Quorvel's main window never appeared";
     PondOptions options;
     const RECT main = WindowRectOf(app.Window());
@@ -66,10 +57,9 @@ TEST(QuorvelLure, AOneMinuteLureIsKeptOnBetweenCyclesForFourMinutes) {
     options.biteMin = 1500;
     options.biteMax = 2500;
     options.lure = L"--lure 2,1 --lure-minute " + std::to_wstring(kMinuteMs) + L" --lure-cast 1000";
-    Pond pond(options, WorkDir() + L"\\pond-stats-lure.txt", WorkDir());
+    Pond pond(options, LureWorkDir() + L"\\pond-stats-lure.txt", LureWorkDir());
     ASSERT_TRUE(pond.Ready()) << "the pond never opened";
-    const Calibration calibration =
-        CalibrateByPicking(app, pond, [](const std::string& step) { std::printf("  %s\n", step.c_str()); });
+    const Calibration calibration = CalibrateByPicking(app, pond, PrintStep);
     ASSERT_TRUE(calibration.ok) << calibration.failure << "\n" << app.Describe();
 
     // File > Lure…: check the box, one minute, key 2 (the first value), OK.
@@ -119,13 +109,8 @@ TEST(QuorvelLure, AOneMinuteLureIsKeptOnBetweenCyclesForFourMinutes) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     const auto all = app.LogLines();
-    const std::vector<std::wstring> lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                                          all.end());
-    const auto stats = pond.Stats();
-    std::printf("lure pond:");
-    for (const auto& [name, value] : stats)
-        std::printf(" %s=%d", name.c_str(), value);
-    std::printf("\n");
+    const std::vector<std::wstring> lines = LinesAfter(all, before);
+    PrintStats("lure pond", pond);
     const int lures = LinesWith(lines, L"Lure on: the next one in 1 minute.");
     EXPECT_GE(lures, 4);
     EXPECT_EQ(pond.Stat("lure_on"), lures) << "a lure logged that did not go on, or one not logged";

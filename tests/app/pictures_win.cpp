@@ -180,6 +180,9 @@ int RunPictures(const std::wstring& folder) {
         }
         missing += taken ? 0 : 1;
     };
+    // The pointer off Quorvel's window and the pond's, wherever an earlier program on this
+    // display left it: on a control it would draw the control lit and open its tooltip.
+    MovePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     photographInFront(L"main-window", {});
 
     // The overlay over the pond as it opens, before anything else has run.

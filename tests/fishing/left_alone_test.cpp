@@ -12,27 +12,12 @@
 #include "fishing/session.h"
 #include "fishing/world_check.h"
 #include "pond/pond_sim.h"
-#include "test_host.h"
+#include "pond_host.h"
 
 namespace fishing_test {
 namespace {
 
 using Kind = sim::InjectedEvent::Kind;
-
-// A pond frame as a BMP, the way the session reads one.
-BMP FrameOf(const pond::Pond& pond) {
-    pond::BufferCanvas canvas(pond::kDefaultWidth, pond::kDefaultHeight);
-    pond.Paint(canvas);
-    BMP frame;
-    frame.SetSize(canvas.Width(), canvas.Height());
-    for (int y = 0; y < canvas.Height(); ++y) {
-        for (int x = 0; x < canvas.Width(); ++x) {
-            const pond::Color c = canvas.At(x, y);
-            frame.SetPixel(x, y, RGBApixel{c.b, c.g, c.r, 0});
-        }
-    }
-    return frame;
-}
 
 pond::Options Quick(pond::Scene scene, std::optional<int> bags = std::nullopt) {
     return pond::Options{
@@ -207,22 +192,14 @@ class LeftAloneTest : public SimGameTest {
         desktop.RemoveWindow(hwnd);  // the pond plays the game here
         desktop.SetPollingWarp(17000);
         host_ = TestHost{};
-        host_.xText = std::to_wstring(pond::kIndicatorPosition.x);
-        host_.yText = std::to_wstring(pond::kIndicatorPosition.y);
         host_.autoloot = true;
-        host_.onLog = [this](const std::string& text) {
-            if (text.ends_with("Scanning for Fish\n")) {
-                if (const auto hot = pond_.HotAreaOnScreen())
-                    desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
-            }
-        };
         host_.stopAt = [this](int) { return CycleLines() > 40; };  // a session that never stops by itself
     }
     void StartPond(pond::Options options) {
         options.landMs = 0;
         options.biteRange = pond::BiteRange{.minMs = 3000, .maxMs = 3500};
         pond_ = pond::AddSimPond(options, {100, 50, 900, 650});
-        host_.color = {options.indicator.r, options.indicator.g, options.indicator.b};
+        SetUpForThePond(host_, pond_, desktop, options.indicator);
     }
     int CycleLines(std::int64_t from = 0) const {
         int count = 0;

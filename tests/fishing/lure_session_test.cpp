@@ -11,7 +11,7 @@
 #include "fishing/session.h"
 #include "pond/pond.h"
 #include "pond/pond_sim.h"
-#include "test_host.h"
+#include "pond_host.h"
 
 namespace fishing_test {
 namespace {
@@ -19,21 +19,6 @@ namespace {
 using Kind = sim::InjectedEvent::Kind;
 
 constexpr std::int64_t kMinute = 60000;
-
-// A frame of the pond model as the session reads it.
-BMP FrameOf(const pond::Pond& model) {
-    pond::BufferCanvas canvas(pond::kDefaultWidth, pond::kDefaultHeight);
-    model.Paint(canvas);
-    BMP frame;
-    frame.SetSize(canvas.Width(), canvas.Height());
-    for (int y = 0; y < canvas.Height(); ++y) {
-        for (int x = 0; x < canvas.Width(); ++x) {
-            const pond::Color c = canvas.At(x, y);
-            frame.SetPixel(x, y, RGBApixel{c.b, c.g, c.r, 0});
-        }
-    }
-    return frame;
-}
 
 // The reader against every way the pond draws its bar, in every scene (sunlit water is orange
 // itself): what was there before the key never counts.
@@ -92,18 +77,9 @@ class LureSessionTest : public SimGameTest {
     // A session with a lure of `minutes` on key 2 against `pond`, stopped at its first stop check
     // after `length` ms; a hand rests the pointer on each new bobber as the scanning line appears.
     void Fish(const pond::SimPond& pond, int minutes, std::int64_t length) {
-        host.xText = std::to_wstring(pond::kIndicatorPosition.x);
-        host.yText = std::to_wstring(pond::kIndicatorPosition.y);
-        const pond::Color indicator = pond::Options{}.indicator;
-        host.color = {indicator.r, indicator.g, indicator.b};
+        SetUpForThePond(host, pond, desktop);
         host.autoloot = true;
         host.lure = fishing::LureSettings{.minutes = minutes, .key = 0x32};
-        host.onLog = [&](const std::string& text) {
-            if (!text.ends_with("Scanning for Fish\n"))
-                return;
-            if (const auto hot = pond.HotAreaOnScreen())
-                desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
-        };
         const std::int64_t start = desktop.Now();
         host.stopAt = [&, start](int) { return desktop.Now() - start >= length; };
         sessionStart = start;
@@ -128,10 +104,7 @@ class LureSessionTest : public SimGameTest {
         return times;
     }
 
-    struct LureHost : TestHost {
-        std::optional<fishing::LureSettings> lure;
-        std::optional<fishing::LureSettings> Lure() override { return lure; }
-    } host;
+    TestHost host;
     std::int64_t sessionStart = 0;
 };
 
@@ -205,18 +178,9 @@ TEST_F(LureSessionTest, AStopWhileTheLureWaitsForABobberEndsTheSession) {
     const pond::SimPond pond = pond::AddSimPond(options, {100, 50, 1124, 818});
     host.waitText = L"1";
     desktop.SetPollingWarp(std::nullopt);
-    host.xText = std::to_wstring(pond::kIndicatorPosition.x);
-    host.yText = std::to_wstring(pond::kIndicatorPosition.y);
-    const pond::Color indicator = pond::Options{}.indicator;
-    host.color = {indicator.r, indicator.g, indicator.b};
+    SetUpForThePond(host, pond, desktop);
     host.lure = fishing::LureSettings{.minutes = 1, .key = 0x32, .minuteMs = 2000};
     std::int64_t cycleEnd = -1;
-    host.onLog = [&](const std::string& text) {
-        if (text.ends_with("Scanning for Fish\n")) {
-            if (const auto hot = pond.HotAreaOnScreen())
-                desktop.UserMovePointer({(hot->left + hot->right) / 2, (hot->top + hot->bottom) / 2});
-        }
-    };
     // The first cycle's end: the first stop check after the first lure and cast.
     int checks = 0;
     host.stopAt = [&](int) {

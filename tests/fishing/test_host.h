@@ -23,6 +23,7 @@ class TestHost : public fishing::SessionHost {
     bool whisperSound = false;
     fishing::BobberColor color;
     fishing::SplashMode mode = fishing::SplashMode::Dark;
+    std::optional<fishing::LureSettings> lure;  // none: no lure kept on
 
     // Called on every cancellation test with its number (1 before the first cycle); true stops.
     std::function<bool(int check)> stopAt = [](int) { return true; };
@@ -51,6 +52,7 @@ class TestHost : public fishing::SessionHost {
     bool WhisperSoundChecked() override { return Note("whisper", whisperSound); }
     fishing::BobberColor CurrentBobberColor() override { return color; }
     fishing::SplashMode Mode() override { return mode; }
+    std::optional<fishing::LureSettings> Lure() override { return lure; }
     void AppendLog(const std::string& text) override {
         if (text.starts_with("Session ") && text.find(" clicks an hour.") != std::string::npos) {
             summary = text;
