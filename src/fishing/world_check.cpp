@@ -147,8 +147,11 @@ bool BagWatch::BagsFull(const BMP& frame, bool looted, const std::optional<Sketc
     const bool placeChanged = lootPlace_ && place.ChangedShare(*lootPlace_) >= kLootWindowShare;
     if (!placeChanged)
         lootPlace_ = place;
-    // Without the loot click the game's loot window stays open by design.
-    const bool notTaken = (looted && placeChanged) || ShowsErrorLine(frame);
+    // A catch the game could not take leaves its loot window open with the fish in it. With the
+    // loot click that alone tells; without it the window stays open by design, and the error line
+    // beside it tells. An error line without the window is a fish that got away or a click that
+    // found none: two such in a row (late clicks at night) are not full bags.
+    const bool notTaken = placeChanged && (looted || ShowsErrorLine(frame));
     notTakenInARow_ = notTaken ? notTakenInARow_ + 1 : 0;
     return notTakenInARow_ >= 2;
 }

@@ -119,8 +119,8 @@ inline constexpr char kBagsFullLogoutLine[] =
     "Bags are full: the game did not take the last two fish. Logged out of the game; the session stopped.\n";
 
 // Tells, catch after catch, when the bags are full: the game's sign that it did not take a catch
-// (its error line, or, for a looted catch, its loot window still open) after two catches in a
-// row. One sign alone (a missed fish shows an error line too) is not enough.
+// (its loot window still open: for a looted catch alone, otherwise with its error line) after two
+// catches in a row. An error line alone (a fish that got away shows one too) is never the sign.
 class BagWatch {
   public:
     // After a catch click and the pause that follows it: looks at the game (a fresh frame, taken

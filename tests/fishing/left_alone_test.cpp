@@ -139,8 +139,9 @@ TEST(BagSigns, TheErrorLineIsFoundAndTheRedOfABobberIsNot) {
     EXPECT_FALSE(fishing::ShowsErrorLine(aside)) << "red to the right of the middle";
 }
 
-// The sign that a catch was not taken: the error line, or (for a looted catch) the loot window
-// still open. Two catches in a row that show it mean full bags; one alone (a missed fish) never.
+// The sign that a catch was not taken: the loot window still open (with the error line, when the
+// click did not loot). Two catches in a row that show it mean full bags; one alone never, and
+// error lines alone (fish that got away before a late click) never.
 TEST(BagSigns, TwoCatchesInARowThatTheGameDidNotTakeMeanFullBags) {
     pond::Pond world(Quick(pond::Scene::Dark));
     fishing::WorldSight sight;
@@ -160,6 +161,14 @@ TEST(BagSigns, TwoCatchesInARowThatTheGameDidNotTakeMeanFullBags) {
     const pond::Rect hot = *early.HotArea();
     early.RightClick({hot.left + 1, hot.top + 1}, true, 1050);
     const BMP missed = FrameOf(early);
+    pond::Pond away(Quick(pond::Scene::Dark));
+    away.KeyDown(pond::kCastKey, 1000);
+    std::int64_t t = 1000;
+    while (away.counters().escaped == 0 && t < 60000)
+        away.Advance(t += 50);
+    ASSERT_TRUE(fishing::ShowsErrorLine(FrameOf(away))) << "the fish got away";
+    away.RightClick({0, 0}, true, t + 50);  // the late click: nothing there
+    const BMP gotAway = FrameOf(away);
 
     struct Case {
         const char* what;
@@ -171,6 +180,9 @@ TEST(BagSigns, TwoCatchesInARowThatTheGameDidNotTakeMeanFullBags) {
         {"line and window twice", {&both, &both}, true, true},
         {"the window alone twice", {&lootOnly, &lootOnly}, true, true},
         {"the window without the loot click", {&lootOnly, &lootOnly}, false, false},
+        {"line and window without the loot click", {&both, &both}, false, true},
+        {"two fish that got away", {&gotAway, &gotAway}, true, false},
+        {"two fish that got away, without the loot click", {&gotAway, &gotAway}, false, false},
         {"a missed fish, then a catch taken, then another missed", {&missed, &nothing, &missed}, true, false},
         {"taken, then two not taken", {&nothing, &both, &lootOnly}, true, true},
         {"nothing", {&nothing, &nothing, &nothing}, true, false},
