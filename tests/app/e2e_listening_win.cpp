@@ -37,8 +37,11 @@ TEST_F(QuorvelEndToEnd, ListenForSplashCatchesAtNightAndTakesNothingElseForABite
         PondOptions options;
         options.night = true;
         options.noise = c.noise;
-        options.biteMin = 9000;
-        options.biteMax = 10000;
+        // What is heard is the case, not the sweep: every bobber lands across the sweep's first row,
+        // found within a second or two of the cast, and bites come soon after.
+        options.firstRow = true;
+        options.biteMin = 3500;
+        options.biteMax = 4500;
         ReplacePond(options, L"pond-stats-night.txt");
         const std::size_t before = app->LogLines().size();
         ASSERT_TRUE(HoldKeyUntil(VK_F2, [&] { return app->Status() == L"Running"; }));

@@ -64,7 +64,9 @@ class ListeningPondHost : public PondHost {
 std::map<std::string, int> FishAtNightByEar(const std::wstring& noise, int casts, std::string& log) {
     const std::wstring stats = L"fishing_session_night_stats.txt";
     DeleteFileW(stats.c_str());
-    ChildProcess pond(PondExe(), L"--pos 60,40 --night --bite 9000,10000 --stats " + stats + noise);
+    // Every bobber lands across the sweep's first row (what is heard is the case, not the sweep), so
+    // that bites can come soon after the landing.
+    ChildProcess pond(PondExe(), L"--pos 60,40 --night --first-row --bite 3500,4500 --stats " + stats + noise);
     EXPECT_TRUE(pond.Started());
     EXPECT_TRUE(WaitFor([] { return fishing::FindGameWindow() != platform::kNoWindow; }, std::chrono::seconds(20)))
         << "pond.exe never showed its window";
