@@ -77,14 +77,24 @@ class SplashDetector {
         double spectral = 0;  // all of it from 100 Hz up
         double flatness = 0;
         std::array<double, HeardSound::kProfileBands> bands{};
+        // Above 1.9 kHz, where music and voices have little and a splash much: its power, its
+        // local flatness, and its power with every burst shorter than a drum's taken out (the
+        // least of each short span of frames, then the most of those; set kOpenFrames later).
+        double high = 0;
+        double highFlatness = 0;
+        double highEroded = 0;
+        double highOpened = 0;
     };
+    enum class Path { Whole, High };
 
     void Configure(int rate, int channels);
     void AnalyseFrame(std::int64_t startMs);
     void Judge(std::vector<HeardSound>& heard);
+    void JudgeOn(Path path, std::vector<HeardSound>& heard);
     void FollowBackground();
     const Frame& At(std::int64_t index) const { return frames_[static_cast<std::size_t>(index % kHistory)]; }
     double LevelDb(std::int64_t index) const;
+    double LevelDb(Path path, std::int64_t index) const;
 
     static constexpr int kHistory = 256;  // frames kept (2.56 s)
 
@@ -110,6 +120,9 @@ class SplashDetector {
     // counts meanwhile.
     std::int64_t quietUntil_ = 0;
     double quietPeakDb_ = 0;
+    // The same for the high band's path, which judges each onset later than the whole band's.
+    std::int64_t highQuietFrom_ = 0;
+    std::int64_t highQuietUntil_ = 0;
     std::vector<double> scratch_;
     std::vector<double> longScratch_;
     std::vector<double> recentLevels_;  // the last 3 s of frame levels, circular
