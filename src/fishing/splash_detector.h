@@ -14,7 +14,8 @@
 // It knows nothing of devices or of bites: it reports each sound it recognised with its onset time
 // and loudness, and another player's splash looks just like ours, only quieter; Hearing judges.
 //
-// Each sound is judged 0.65 s after its onset, so the report comes that long after it began.
+// Each sound is judged 0.65 s after its onset, so the report comes that long after it began; one
+// heard only on its high band (under music, a voice or drums), 0.15 s later still.
 #pragma once
 
 #include <array>

@@ -69,6 +69,30 @@ TEST_P(SplashDetectorTest, HearsSplashesAndNothingElse) {
     }
 }
 
+// Music as loud as the splash, and drums 15 dB over a quiet one, hide it below 2 kHz: it is heard
+// on its power above, which tells its level less closely (what played before is taken off it).
+TEST(SplashDetector, HearsASplashThatMusicOrDrumsHideBelow) {
+    struct Case {
+        const char* name;
+        Noise noise;
+        double splashDb;
+    };
+    for (const Case c : {Case{"music", Noise::Music, -34}, Case{"drums", Noise::Drums, -45}}) {
+        for (const auto [rate, channels] : {std::pair{48000, 2}, std::pair{44100, 1}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
+            const std::vector<PlacedSound> placed = {{SoundKind::Splash, 5200, c.splashDb},
+                                                     {SoundKind::Splash, 13300, c.splashDb}};
+            const auto samples = pond::RenderSounds(rate, channels, 20000, placed, pond::kLappingDb, c.noise);
+            const auto splashes = Splashes(Hear(samples, rate, channels, 480));
+            ASSERT_EQ(splashes.size(), placed.size());
+            for (std::size_t i = 0; i < splashes.size(); ++i) {
+                EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(placed[i].atMs) + 100, 150);
+                EXPECT_NEAR(splashes[i].meanPowerDb, c.splashDb, 4.0);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sounds,
     SplashDetectorTest,
