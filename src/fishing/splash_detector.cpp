@@ -75,7 +75,9 @@ constexpr int kHighBand = 8;
 constexpr int kOpenFrames = 16;
 constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;
 // A splash's mean power over its level frames is this much over that of its high band (opened).
-constexpr double kHighShareDb = 16.0;
+constexpr double kHighShareDb = 15.2;
+// (a splash 6 dB over what played before is told by the whole)
+constexpr double kWholeStandsOver = 4.0;
 constexpr double kHighUpperQuantile = 0.9;
 constexpr double kHighOverUpperDb = 2.0;
 // Noise up there is flatter than the voiced sound a voice has there (a high formant over a pulse
@@ -382,6 +384,10 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
         scratch_[static_cast<std::size_t>(j - from)] = At(j).total;
     std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
     const double backgroundTotal = scratch_[static_cast<std::size_t>(q)];
+    for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
+        scratch_[static_cast<std::size_t>(j - from)] = At(j).highOpened;
+    std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
+    const double backgroundHigh = scratch_[static_cast<std::size_t>(q)];
 
     // Its loudest moment, where a splash's is.
     int peakAt = 0;
@@ -467,21 +473,31 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
     const int levelTo = splashLong ? peakAt + kLevelAfterPeak : kPlopMinFrames;
     double power = 0, highPower = 0, peakSample = 0;
     std::array<double, HeardSound::kProfileBands> bands{};
-    const double highBackground = high ? std::pow(10.0, background / 10) : 0;
     for (int i = levelFrom; i < levelTo; ++i) {
         const Frame& f = At(std::max(oldest, onset + i));
         power += std::max(0.0, f.total - backgroundTotal) / (levelTo - levelFrom);
-        highPower += std::max(0.0, f.highOpened - highBackground) / (levelTo - levelFrom);
         for (int b = 0; b < HeardSound::kProfileBands; ++b)
             bands[static_cast<std::size_t>(b)] += f.bands[static_cast<std::size_t>(b)];
     }
+    // The same up to the loudest moment of the high band (drums' hits taken out): a drum's hit
+    // over the splash may be the loudest moment of the whole. Taking the hits out leaves the top
+    // flat where one fell on it: its last moment counts.
+    int highPeakAt = 0;
+    for (int i = 1; i < kPeakWithinFrames; ++i) {
+        if (At(onset + i).highOpened >= At(onset + highPeakAt).highOpened)
+            highPeakAt = i;
+    }
+    for (int i = highPeakAt + kLevelAfterPeak - kLevelFrames; i < highPeakAt + kLevelAfterPeak; ++i)
+        highPower += std::max(0.0, At(std::max(oldest, onset + i)).highOpened - backgroundHigh) / kLevelFrames;
     for (int i = 0; i < std::max(sounding, levelTo); ++i)
         peakSample = std::max(peakSample, At(onset + i).peak);
-    // Heard on the high band, the sound beneath is mostly the music's or the drums': a splash's own
-    // power is what its high band tells. Heard on the whole, a voice or a note under it adds to the
-    // whole; its high band, less: the lower of the two tells it, alike on either path.
-    sound.meanPowerDb = high ? Db(highPower) + kHighShareDb
-                             : (splashLong ? std::min(Db(power), Db(highPower) + kHighShareDb) : Db(power));
+    // A splash's level is told by the whole, unless it stands little over what played before
+    // there and farther in its high band: over music, a voice or drums (what it is heard over
+    // adds to the whole, or takes off it where a loud beat made the middle of what played before
+    // loud), but not over rain's hiss. Heard on the high band alone, by that band.
+    const bool byHigh = high || (splashLong && power < kWholeStandsOver * backgroundTotal &&
+                                 highPower * std::max(backgroundTotal, kTiny) > power * std::max(backgroundHigh, kTiny));
+    sound.meanPowerDb = byHigh ? Db(highPower) + kHighShareDb : Db(power);
     sound.peakDb = Db(peakSample * peakSample);
     const double loudest = *std::max_element(bands.begin(), bands.end());
     for (int b = 0; b < HeardSound::kProfileBands; ++b)
