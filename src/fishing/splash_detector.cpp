@@ -76,6 +76,7 @@ constexpr int kOpenFrames = 16;
 constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;
 // A splash's mean power over its level frames is this much over that of its high band (opened).
 constexpr double kHighShareDb = 15.2;
+constexpr double kMostUnderWholeDb = 8.5;
 // (a splash 6 dB over what played before is told by the whole)
 constexpr double kWholeStandsOver = 4.0;
 constexpr double kHighUpperQuantile = 0.9;
@@ -498,7 +499,12 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
     const bool byHigh = high || (splashLong && power < kWholeStandsOver * backgroundTotal &&
                                  highPower * std::max(backgroundTotal, kTiny) > power * std::max(backgroundHigh, kTiny));
     sound.meanPowerDb = byHigh ? Db(highPower) + kHighShareDb : Db(power);
+    // Far under what it is heard over, what the high band tells is no longer a splash's own: a
+    // voice's hiss and its high formants are as loud there as a splash that much quieter would be.
+    if (high && sound.meanPowerDb < Db(backgroundTotal) - kMostUnderWholeDb)
+        return;
     sound.peakDb = Db(peakSample * peakSample);
+    sound.profileFromBand = byHigh ? kHighBand : 0;
     const double loudest = *std::max_element(bands.begin(), bands.end());
     for (int b = 0; b < HeardSound::kProfileBands; ++b)
         sound.profileDb[static_cast<std::size_t>(b)] = Db(bands[static_cast<std::size_t>(b)]) - Db(loudest);

@@ -38,6 +38,9 @@ struct HeardSound {
     // Its power in kProfileBands bands from 100 Hz to 8 kHz, in dB relative to its loudest band.
     static constexpr int kProfileBands = 12;
     std::array<double, kProfileBands> profileDb{};
+    // The first band of the profile that tells the sound itself: where it was heard on its high
+    // band only (music, a voice or drums below), the bands under that are mostly theirs.
+    int profileFromBand = 0;
 };
 
 // The power of all channels together counts, scaled so that one sound the same in both channels

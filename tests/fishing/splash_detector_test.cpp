@@ -78,7 +78,7 @@ TEST(SplashDetector, HearsASplashThatMusicOrDrumsHideBelow) {
         double splashDb;
     };
     for (const Case c : {Case{"music", Noise::Music, -34}, Case{"drums", Noise::Drums, -45}}) {
-        for (const auto [rate, channels] : {std::pair{48000, 2}, std::pair{44100, 1}}) {
+        for (const auto& [rate, channels] : {std::pair{48000, 2}, std::pair{44100, 1}}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
             const std::vector<PlacedSound> placed = {{SoundKind::Splash, 5200, c.splashDb},
                                                      {SoundKind::Splash, 13300, c.splashDb}};
@@ -253,6 +253,48 @@ void ExpectBites(const std::vector<PlacedSound>& sounds,
         if (seenAt >= 0 && i == 0) {
             EXPECT_TRUE(hearing.ConfirmSeen(seenAt));
         }
+    }
+}
+
+// Cast after cast beside a voice as loud as the splash, or drums 15 dB over it: the splash is heard
+// on its high band, its sound compared there only, and the voice's pauses (what plays on and on
+// falling) do not lower the level taken as ours until a quiet hiss of the voice passes for it.
+TEST(Hearing, TakesOurSplashCastAfterCastBesideAVoiceOrDrums) {
+    struct Case {
+        const char* name;
+        Noise noise;
+        double splashDb;
+    };
+    constexpr int kRate = 48000, kCasts = 12;
+    constexpr std::int64_t kCastEveryMs = 9000;
+    for (const Case c : {Case{"speech", Noise::Voice, -32}, Case{"drums", Noise::Drums, -45}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<PlacedSound> sounds;
+        std::vector<std::int64_t> castAt, splashAt;
+        for (int i = 0; i < kCasts; ++i) {
+            castAt.push_back(3000 + i * kCastEveryMs);
+            splashAt.push_back(castAt.back() + 2000 + (i * 1370) % 4000);
+            sounds.push_back({SoundKind::Splash, splashAt.back(), c.splashDb});
+        }
+        std::int64_t now = 0;
+        auto listener = std::make_unique<ScriptedListener>(
+            pond::RenderSounds(kRate, 1, castAt.back() + kCastEveryMs, sounds, pond::kLappingDb, c.noise), kRate);
+        listener->now = &now;
+        fishing::Hearing hearing(std::move(listener));
+        int taken = 0;
+        for (int i = 0; i < kCasts; ++i) {
+            now = castAt[static_cast<std::size_t>(i)];
+            hearing.Cast(now);
+            std::optional<std::int64_t> bite;
+            for (; now < castAt[static_cast<std::size_t>(i)] + kCastEveryMs - 100 && !bite; now += 50)
+                bite = hearing.Listen();
+            if (!bite)
+                continue;
+            // (heard from where it stands out of the voice: a little late, never before it began)
+            EXPECT_GE(*bite, splashAt[static_cast<std::size_t>(i)] - 150) << "cast " << i;
+            ++taken;
+        }
+        EXPECT_GE(taken, kCasts - 2);
     }
 }
 
