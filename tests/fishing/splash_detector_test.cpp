@@ -370,6 +370,35 @@ TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
                 -1, ducked);
 }
 
+// What plays on and on falling while our splash stays as loud (rain that stops, a voice that
+// pauses) is no turning down of the game: after a splash as loud as before is taken there, one 8 dB
+// quieter is another player's still, and ours after it is taken.
+TEST(Hearing, AFallOfWhatPlaysOnThatOurSplashContradictsIsNotFollowed) {
+    constexpr int kRate = 16000;
+    const pond::GameSound rain{.ambience = pond::Ambience::Rain};
+    auto samples = pond::RenderSounds(kRate, 1, 12000, {{SoundKind::Splash, 4000, -18}}, pond::kLappingDb,
+                                      Noise::None, 1, rain);
+    const auto after = pond::RenderSounds(
+        kRate, 1, 20000,
+        {{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 14000, -26}, {SoundKind::Splash, 16000, -18}},
+        pond::kLappingDb, Noise::None, 2);
+    samples.insert(samples.end(), after.begin(), after.end());
+    std::int64_t now = 0;
+    auto listener = std::make_unique<ScriptedListener>(std::move(samples), kRate);
+    listener->now = &now;
+    fishing::Hearing hearing(std::move(listener));
+    for (const auto& [castAt, biteAt] : {std::pair<std::int64_t, std::int64_t>{1000, 4000}, {13000, 16000}, {24000, 28000}}) {
+        SCOPED_TRACE("cast at " + std::to_string(castAt));
+        now = castAt;
+        hearing.Cast(now);
+        std::optional<std::int64_t> bite;
+        for (; now < castAt + 9000 && !bite; now += 50)
+            bite = hearing.Listen();
+        ASSERT_TRUE(bite.has_value());
+        EXPECT_NEAR(static_cast<double>(*bite), static_cast<double>(biteAt), 50);
+    }
+}
+
 // With nothing playing on to show that the game was turned down (a game without ambience, through
 // its own loopback), two casts that heard only splashes too quiet, as loud as each other, make
 // that level ours: the third cast after the drop takes its bite.
