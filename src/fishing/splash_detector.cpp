@@ -73,14 +73,16 @@ constexpr double kLongQuantile = 0.3;
 // is judged kOpenFrames - 1 frames later.
 constexpr int kHighBand = 8;
 constexpr int kOpenFrames = 16;
-constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;
+constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;  // its flatness judged there
 // A splash's mean power over its level frames is this much over that of its high band (opened).
 constexpr double kHighShareDb = 15.2;
+// A splash heard on its high band stands over the loudest tenth of what played there before, and
+// is not that much under what played before in the whole.
+constexpr double kHighUpperQuantile = 0.9;
+constexpr double kHighOverUpperDb = 2.0;
 constexpr double kMostUnderWholeDb = 8.5;
 // (a splash 6 dB over what played before is told by the whole)
 constexpr double kWholeStandsOver = 4.0;
-constexpr double kHighUpperQuantile = 0.9;
-constexpr double kHighOverUpperDb = 2.0;
 // Noise up there is flatter than the voiced sound a voice has there (a high formant over a pulse
 // train that is not quite even): 0.57 to 0.6 for a splash over music, speech or drums, 0.4 to 0.5
 // for syllables out of a pause.
@@ -338,6 +340,7 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
 void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
     const bool high = path == Path::High;
     const auto LevelDb = [&](std::int64_t index) { return this->LevelDb(path, index); };
+    const auto levelPower = [&](std::int64_t index) { return high ? At(index).highOpened : At(index).below4k; };
     const std::int64_t newest = analysed_ - 1;
     const std::int64_t onset = newest - (kJudgeFrames - 1) - (high ? kOpenFrames - 1 : 0);
     const std::int64_t oldest = std::max<std::int64_t>(0, analysed_ - kHistory);
@@ -377,8 +380,7 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
         if (peakSoon < scratch_[static_cast<std::size_t>(upper)] + kHighOverUpperDb)
             return;
     }
-    const double justBefore = 10 * std::log10((std::pow(10, LevelDb(onset - 1) / 10) + std::pow(10, LevelDb(onset - 2) / 10) +
-                                               std::pow(10, LevelDb(onset - 3) / 10)) / 3);
+    const double justBefore = Db((levelPower(onset - 1) + levelPower(onset - 2) + levelPower(onset - 3)) / 3);
     if (first < background + kStartDb || peakSoon < background + kOnsetDb || peakSoon < justBefore + kStepOverDb)
         return;
     for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
@@ -417,20 +419,20 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
         quiet = 0;
     }
     // Mean powers, so that one frame counts as little as it lasts.
-    const auto meanBelow4k = [&](int begin, int end) {
+    const auto meanLevel = [&](int begin, int end) {
         double sum = 0;
         for (int i = begin; i < end; ++i)
-            sum += high ? At(onset + i).highOpened : At(onset + i).below4k;
+            sum += levelPower(onset + i);
         return Db(sum / std::max(1, end - begin));
     };
-    const double top = meanBelow4k(std::max(0, peakAt - 2), peakAt + 3);
+    const double top = meanLevel(std::max(0, peakAt - 2), peakAt + 3);
     // (one loud at once, as a plop is, must last as long as a splash heard from its start)
     const int splashFrames = atOnce ? kPlopMaxFrames + kSplashAfterPeakFrames : kSplashSustainFrames;
     const bool splashLong = sounding >= splashFrames && sounding >= peakAt + kSplashAfterPeakFrames &&
                             peakAt < kPeakWithinFrames - 1 &&
-                            meanBelow4k(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
+                            meanLevel(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
     const bool plopShort = !high && sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && atOnce &&
-                           meanBelow4k(sounding - 4, sounding) <= top - kTailBelowTopDb;
+                           meanLevel(sounding - 4, sounding) <= top - kTailBelowTopDb;
     if (!splashLong && !plopShort)
         return;
     double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0;

@@ -8,6 +8,8 @@
 //   - music and voices: made of harmonics (their spectrum has deep gaps between peaks, a splash's
 //     has none), and when they hold a note it does not die away as a splash does;
 //   - thunder and a louder background that rises and stays: still loud when a splash is over.
+// A splash that music, a voice or drums hide below 2 kHz is heard on its power above, where they
+// have little (drums' hits taken out there), and its level is told by that band.
 // Every channel counts by its power: a sound in one channel of a surround stream, or in opposite
 // phase in the two of a stereo one, is heard as loud as it is (a mixdown that added samples would
 // lose the first among the others and cancel the second).
