@@ -14,6 +14,7 @@ namespace {
 // theirs by this much on average over the bands.
 constexpr int kLearnedToCompare = 2;
 constexpr double kMostProfileDifferenceDb = 6.0;
+constexpr int kLeastBandsToCompare = 3;
 // A splash heard this near the moment the pixels saw one is that one.
 constexpr std::int64_t kSeenBeforeHeardMs = 300;
 constexpr std::int64_t kHeardBeforeSeenMs = 1500;
@@ -133,12 +134,14 @@ bool Hearing::PlopTrusted() const {
     return castPlop_ && castPlops_ == 1 && castAt_ - strayPlopMs_ > kStrayPlopMemoryMs;
 }
 
-std::optional<double> Hearing::ExpectedDb() const {
+std::optional<double> Hearing::ExpectedDb(const HeardSound* splash) const {
     std::optional<double> expected = oursDb_;
     const std::optional<double> background = detector_.BackgroundPowerDb();
     if (expected && oursBackgroundDb_ && background && *oursBackgroundDb_ - *background > kBackgroundSlackDb)
         *expected -= *oursBackgroundDb_ - *background - kBackgroundSlackDb;
-    if (PlopTrusted()) {
+    // (not for a splash heard only on its high band, over music, a voice or drums: a plop-shaped
+    // sound among them may be theirs, and a quiet hiss of a voice would then pass for ours)
+    if (PlopTrusted() && !(expected && splash && splash->profileFromBand > 0)) {
         // Our own plop tells the volume of this very cast: trusted over a reference it contradicts.
         const double fromPlop = castPlop_->meanPowerDb + kSplashOverPlopDb;
         if (!expected || std::abs(fromPlop - *expected) > kOwnSplashToleranceDb)
@@ -148,12 +151,29 @@ std::optional<double> Hearing::ExpectedDb() const {
 }
 
 bool Hearing::ProfileDiffers(const HeardSound& splash) const {
-    if (learned_ < kLearnedToCompare)
+    // Compared on the bands that tell both this sound and the splashes taken, by their shape (a
+    // profile is relative to its loudest band, which may be one the other does not count).
+    std::array<double, HeardSound::kProfileBands> difference{};
+    int compared = 0;
+    double mean = 0;
+    for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
+        const auto band = static_cast<std::size_t>(b);
+        if (learnedBands_[band] < kLearnedToCompare)
+            continue;
+        difference[band] = splash.profileDb[band] - learnedProfile_[band];
+        mean += difference[band];
+        ++compared;
+    }
+    if (compared < kLeastBandsToCompare)
         return false;
-    double difference = 0;
-    for (std::size_t b = 0; b < HeardSound::kProfileBands; ++b)
-        difference += std::abs(splash.profileDb[b] - learnedProfile_[b]) / HeardSound::kProfileBands;
-    return difference > kMostProfileDifferenceDb;
+    mean /= compared;
+    double apart = 0;
+    for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
+        const auto band = static_cast<std::size_t>(b);
+        if (learnedBands_[band] >= kLearnedToCompare)
+            apart += std::abs(difference[band] - mean) / compared;
+    }
+    return apart > kMostProfileDifferenceDb;
 }
 
 void Hearing::NotTaken(const HeardSound& splash, const std::string& why) {
@@ -162,17 +182,35 @@ void Hearing::NotTaken(const HeardSound& splash, const std::string& why) {
 }
 
 void Hearing::Learn(const HeardSound& splash) {
-    const std::optional<double> expected = ExpectedDb();
+    std::optional<double> expected = ExpectedDb(&splash);
+    // What plays on and on fell, but ours did not with it: that was another program's sound
+    // pausing (a voice between words), not the game turned down, and ours stays where it was.
+    if (expected && oursDb_ && *expected < *oursDb_ &&
+        std::abs(splash.meanPowerDb - *oursDb_) < std::abs(splash.meanPowerDb - *expected))
+        expected = oursDb_;
     if (!expected) {
         oursDb_ = splash.meanPowerDb;
     } else {
         oursDb_ = *expected + kLearnRate * std::min(splash.meanPowerDb - *expected, kMostRiseDb);
     }
     oursBackgroundDb_ = detector_.BackgroundPowerDb();
-    ++learned_;
-    const double weight = 1.0 / std::min(learned_, 4);
-    for (std::size_t b = 0; b < HeardSound::kProfileBands; ++b)
-        learnedProfile_[b] += (splash.profileDb[b] - learnedProfile_[b]) * weight;
+    // (each band by its own splashes, relative to the learnt profile's level where both count)
+    double offset = 0;
+    int shared = 0;
+    for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
+        const auto band = static_cast<std::size_t>(b);
+        if (learnedBands_[band] > 0) {
+            offset += learnedProfile_[band] - splash.profileDb[band];
+            ++shared;
+        }
+    }
+    offset = shared > 0 ? offset / shared : 0;
+    for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
+        const auto band = static_cast<std::size_t>(b);
+        ++learnedBands_[band];
+        const double weight = 1.0 / std::min(learnedBands_[band], 4);
+        learnedProfile_[band] += (splash.profileDb[band] + offset - learnedProfile_[band]) * weight;
+    }
 }
 
 void Hearing::Take(const HeardSound& splash) {
@@ -186,7 +224,7 @@ void Hearing::Judge(const HeardSound& splash) {
         NotTaken(splash, "its sound differs from that of the splashes taken before");
         return;
     }
-    if (const std::optional<double> expected = ExpectedDb()) {
+    if (const std::optional<double> expected = ExpectedDb(&splash)) {
         if (splash.meanPowerDb >= *expected - kOwnSplashToleranceDb) {
             Take(splash);
         } else {
@@ -296,7 +334,7 @@ bool Hearing::ConfirmSeen(std::int64_t atMs) {
     // Learnt from only when it passes for ours: the splash heard there may be a farther one that
     // ours was lost under, or what the pixels took for a bite a glint (a change of volume is
     // followed otherwise).
-    const std::optional<double> expected = ExpectedDb();
+    const std::optional<double> expected = ExpectedDb(match);
     if (bite_ && *bite_ == match->onsetMs)
         return true;  // learnt when it was taken
     if (!expected || match->meanPowerDb >= *expected - kOwnSplashToleranceDb)

@@ -83,8 +83,9 @@ class Hearing {
   private:
     // What the listener says of its sound, as lines for the log.
     void TakeSoundChanges();
-    // The mean power expected of our splash now, if anything tells it.
-    std::optional<double> ExpectedDb() const;
+    // The mean power expected of our splash now, if anything tells it; of `splash`, when one heard
+    // is judged.
+    std::optional<double> ExpectedDb(const HeardSound* splash = nullptr) const;
     void Judge(const HeardSound& splash);
     void Take(const HeardSound& splash);
     void Learn(const HeardSound& splash);
@@ -108,8 +109,8 @@ class Hearing {
     // The level taken as ours, with what played on and on when it was learnt.
     std::optional<double> oursDb_;
     std::optional<double> oursBackgroundDb_;
-    int learned_ = 0;
     std::array<double, HeardSound::kProfileBands> learnedProfile_{};
+    std::array<int, HeardSound::kProfileBands> learnedBands_{};  // splashes each band was learnt from
     std::vector<HeardSound> castSplashes_;  // for ConfirmSeen
     // The splash judged too quiet in each of the last casts that took none and heard no other (the
     // game turned down while nothing else tells it).

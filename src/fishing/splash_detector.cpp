@@ -66,6 +66,28 @@ constexpr int kLongFrames = 300;
 constexpr int kLongEvery = 50;
 constexpr double kLongQuantile = 0.3;
 
+// Music and voices hold most of their power below 2 kHz, a splash much of its own above: where they
+// hide it there, it is judged again on its power from the edge of profile band kHighBand up, with
+// every burst shorter than kOpenFrames taken out (a drum's hit, a hi-hat, a hiss before a word),
+// so that what is left of drums is the gaps between hits, where a splash sounds on. Such a sound
+// is judged kOpenFrames - 1 frames later.
+constexpr int kHighBand = 8;
+constexpr int kOpenFrames = 16;
+constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;  // its flatness judged there
+// A splash's mean power over its level frames is this much over that of its high band (opened).
+constexpr double kHighShareDb = 15.2;
+// A splash heard on its high band stands over the loudest tenth of what played there before, and
+// is not that much under what played before in the whole.
+constexpr double kHighUpperQuantile = 0.9;
+constexpr double kHighOverUpperDb = 2.0;
+constexpr double kMostUnderWholeDb = 8.5;
+// (a splash 6 dB over what played before is told by the whole)
+constexpr double kWholeStandsOver = 4.0;
+// Noise up there is flatter than the voiced sound a voice has there (a high formant over a pulse
+// train that is not quite even): 0.57 to 0.6 for a splash over music, speech or drums, 0.4 to 0.5
+// for syllables out of a pause.
+constexpr double kMinHighFlatness = 0.53;
+
 constexpr double kTiny = 1e-13;
 constexpr double kLowestHz = 100, kFlatLowHz = 150, kFlatHighHz = 4000;
 constexpr int kFlatHalfWidth = 8;  // bins either side of the local mean
@@ -125,6 +147,8 @@ void SplashDetector::Configure(int rate, int channels) {
     hopSquares_ = 0;
     hopPeak_ = 0;
     analysed_ = 0;
+    highQuietFrom_ = 0;
+    highQuietUntil_ = 0;
     quietUntil_ = 0;
     scratch_.reserve(kBackgroundFrames);
     longScratch_.reserve(kLongFrames);
@@ -243,6 +267,35 @@ void SplashDetector::AnalyseFrame(std::int64_t startMs) {
         neighbours += power_[k + kFlatHalfWidth + 1] - power_[k - kFlatHalfWidth];
     }
     f.flatness = count > 0 ? std::exp(logs / count) : 0;
+    for (int band = kHighBand; band < HeardSound::kProfileBands; ++band)
+        f.high += f.bands[static_cast<std::size_t>(band)];
+    {
+        const std::size_t from = std::max<std::size_t>(kFlatHalfWidth, binOf(kFlatHighFromHz));
+        const std::size_t to = std::min(power_.size() - kFlatHalfWidth - 1, binOf(kFlatHighToHz));
+        double around = 0;
+        for (std::size_t k = from - kFlatHalfWidth; k <= from + kFlatHalfWidth; ++k)
+            around += power_[k];
+        double highLogs = 0;
+        int highCount = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            highLogs += std::log((power_[k] + kTiny) / (around / (2 * kFlatHalfWidth + 1) + kTiny));
+            ++highCount;
+            around += power_[k + kFlatHalfWidth + 1] - power_[k - kFlatHalfWidth];
+        }
+        f.highFlatness = highCount > 0 ? std::exp(highLogs / highCount) : 0;
+    }
+    // The least of the last kOpenFrames frames here, and the most of those leasts over the frames
+    // from kOpenFrames - 1 back: a burst shorter than that span is gone from it, a longer sound
+    // keeps its shape.
+    f.highEroded = f.high;
+    for (int back = 1; back < kOpenFrames && back <= analysed_; ++back)
+        f.highEroded = std::min(f.highEroded, At(analysed_ - back).high);
+    if (analysed_ >= kOpenFrames - 1) {
+        Frame& opened = frames_[static_cast<std::size_t>((analysed_ - (kOpenFrames - 1)) % kHistory)];
+        opened.highOpened = f.highEroded;
+        for (int back = 1; back < kOpenFrames; ++back)
+            opened.highOpened = std::max(opened.highOpened, At(analysed_ - back).highEroded);
+    }
     recentLevels_[static_cast<std::size_t>(analysed_ % kLongFrames)] = Db(f.total);
     ++analysed_;
     FollowBackground();
@@ -275,11 +328,25 @@ double SplashDetector::LevelDb(std::int64_t index) const {
     return Db(At(index).below4k);
 }
 
+double SplashDetector::LevelDb(Path path, std::int64_t index) const {
+    return path == Path::Whole ? Db(At(index).below4k) : Db(At(index).highOpened);
+}
+
 void SplashDetector::Judge(std::vector<HeardSound>& heard) {
+    JudgeOn(Path::Whole, heard);
+    JudgeOn(Path::High, heard);
+}
+
+void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
+    const bool high = path == Path::High;
+    const auto LevelDb = [&](std::int64_t index) { return this->LevelDb(path, index); };
+    const auto levelPower = [&](std::int64_t index) { return high ? At(index).highOpened : At(index).below4k; };
     const std::int64_t newest = analysed_ - 1;
-    const std::int64_t onset = newest - (kJudgeFrames - 1);
+    const std::int64_t onset = newest - (kJudgeFrames - 1) - (high ? kOpenFrames - 1 : 0);
     const std::int64_t oldest = std::max<std::int64_t>(0, analysed_ - kHistory);
     if (onset - kBackgroundGap - 10 < oldest)
+        return;
+    if (high && onset >= highQuietFrom_ && onset < highQuietUntil_)
         return;
 
     // The level steps up here and the sound soon stands out.
@@ -293,7 +360,7 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     if (peakSoon < kFloorDb)
         return;
     // While a sound recognised just before still sounds, only a clearly louder one is another.
-    if (onset < quietUntil_ && peakSoon < quietPeakDb_ + kLouderDb)
+    if (!high && onset < quietUntil_ && peakSoon < quietPeakDb_ + kLouderDb)
         return;
 
     // What played before the onset.
@@ -304,13 +371,26 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     const auto q = static_cast<std::ptrdiff_t>(static_cast<double>(scratch_.size()) * kBackgroundQuantile);
     std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
     const double background = scratch_[static_cast<std::size_t>(q)];
-    const double justBefore = Db((At(onset - 1).below4k + At(onset - 2).below4k + At(onset - 3).below4k) / 3);
+    if (high) {
+        // A voice reaches up there now and then (a hiss, a high formant) out of pauses of silence:
+        // a splash heard there stands over the loudest of what played before, not only over its
+        // middle.
+        const auto upper = static_cast<std::ptrdiff_t>(static_cast<double>(scratch_.size()) * kHighUpperQuantile);
+        std::nth_element(scratch_.begin(), scratch_.begin() + upper, scratch_.end());
+        if (peakSoon < scratch_[static_cast<std::size_t>(upper)] + kHighOverUpperDb)
+            return;
+    }
+    const double justBefore = Db((levelPower(onset - 1) + levelPower(onset - 2) + levelPower(onset - 3)) / 3);
     if (first < background + kStartDb || peakSoon < background + kOnsetDb || peakSoon < justBefore + kStepOverDb)
         return;
     for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
         scratch_[static_cast<std::size_t>(j - from)] = At(j).total;
     std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
     const double backgroundTotal = scratch_[static_cast<std::size_t>(q)];
+    for (std::int64_t j = from; j < onset - kBackgroundGap; ++j)
+        scratch_[static_cast<std::size_t>(j - from)] = At(j).highOpened;
+    std::nth_element(scratch_.begin(), scratch_.begin() + q, scratch_.end());
+    const double backgroundHigh = scratch_[static_cast<std::size_t>(q)];
 
     // Its loudest moment, where a splash's is.
     int peakAt = 0;
@@ -339,20 +419,20 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         quiet = 0;
     }
     // Mean powers, so that one frame counts as little as it lasts.
-    const auto meanBelow4k = [&](int begin, int end) {
+    const auto meanLevel = [&](int begin, int end) {
         double sum = 0;
         for (int i = begin; i < end; ++i)
-            sum += At(onset + i).below4k;
+            sum += levelPower(onset + i);
         return Db(sum / std::max(1, end - begin));
     };
-    const double top = meanBelow4k(std::max(0, peakAt - 2), peakAt + 3);
+    const double top = meanLevel(std::max(0, peakAt - 2), peakAt + 3);
     // (one loud at once, as a plop is, must last as long as a splash heard from its start)
     const int splashFrames = atOnce ? kPlopMaxFrames + kSplashAfterPeakFrames : kSplashSustainFrames;
     const bool splashLong = sounding >= splashFrames && sounding >= peakAt + kSplashAfterPeakFrames &&
                             peakAt < kPeakWithinFrames - 1 &&
-                            meanBelow4k(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
-    const bool plopShort = sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && atOnce &&
-                           meanBelow4k(sounding - 4, sounding) <= top - kTailBelowTopDb;
+                            meanLevel(kTailFrom, kJudgeFrames) <= top - kTailBelowTopDb;
+    const bool plopShort = !high && sounding >= kPlopMinFrames && sounding <= kPlopMaxFrames && atOnce &&
+                           meanLevel(sounding - 4, sounding) <= top - kTailBelowTopDb;
     if (!splashLong && !plopShort)
         return;
     double below4k = 0, below2k = 0, spectral = 0, flatness = 0, lateFlatness = 0;
@@ -370,19 +450,21 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
             (b >= 4 ? above430 : lowBands) += f.bands[static_cast<std::size_t>(b)];
         if (LevelDb(onset + i) < dominates)
             continue;
-        flatness += f.flatness;
+        flatness += high ? f.highFlatness : f.flatness;
         ++counted;
         if (i >= kSplashSustainFrames) {
-            lateFlatness += f.flatness;
+            lateFlatness += high ? f.highFlatness : f.flatness;
             ++lateCounted;
         }
     }
-    if (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
-        flatness / std::max(1, counted) < kMinFlatness ||
-        (splashLong && above430 < kMinShareAbove430 * (above430 + lowBands)))
+    const double minFlatness = high ? kMinHighFlatness : kMinFlatness;
+    if (flatness / std::max(1, counted) < minFlatness)
+        return;
+    if (!high && (below4k < kMinShareBelow4k * spectral || below2k < kMinShareBelow2k * spectral ||
+                  (splashLong && above430 < kMinShareAbove430 * (above430 + lowBands))))
         return;
     // A splash is noise to its end: a short noise with a word or a note after it is no splash.
-    if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < kMinFlatness)
+    if (splashLong && lateCounted > 0 && lateFlatness / lateCounted < minFlatness)
         return;
 
     HeardSound sound;
@@ -392,7 +474,7 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     // was heard changes little; a plop's, that of its loud start.
     const int levelFrom = splashLong ? peakAt + kLevelAfterPeak - kLevelFrames : 0;
     const int levelTo = splashLong ? peakAt + kLevelAfterPeak : kPlopMinFrames;
-    double power = 0, peakSample = 0;
+    double power = 0, highPower = 0, peakSample = 0;
     std::array<double, HeardSound::kProfileBands> bands{};
     for (int i = levelFrom; i < levelTo; ++i) {
         const Frame& f = At(std::max(oldest, onset + i));
@@ -400,19 +482,55 @@ void SplashDetector::Judge(std::vector<HeardSound>& heard) {
         for (int b = 0; b < HeardSound::kProfileBands; ++b)
             bands[static_cast<std::size_t>(b)] += f.bands[static_cast<std::size_t>(b)];
     }
+    // The same up to the loudest moment of the high band (drums' hits taken out): a drum's hit
+    // over the splash may be the loudest moment of the whole. Taking the hits out leaves the top
+    // flat where one fell on it: its last moment counts.
+    int highPeakAt = 0;
+    for (int i = 1; i < kPeakWithinFrames; ++i) {
+        if (At(onset + i).highOpened >= At(onset + highPeakAt).highOpened)
+            highPeakAt = i;
+    }
+    for (int i = highPeakAt + kLevelAfterPeak - kLevelFrames; i < highPeakAt + kLevelAfterPeak; ++i)
+        highPower += std::max(0.0, At(std::max(oldest, onset + i)).highOpened - backgroundHigh) / kLevelFrames;
     for (int i = 0; i < std::max(sounding, levelTo); ++i)
         peakSample = std::max(peakSample, At(onset + i).peak);
-    sound.meanPowerDb = Db(power);
+    // A splash's level is told by the whole, unless it stands little over what played before
+    // there and farther in its high band: over music, a voice or drums (what it is heard over
+    // adds to the whole, or takes off it where a loud beat made the middle of what played before
+    // loud), but not over rain's hiss. Heard on the high band alone, by that band.
+    const bool byHigh = high || (splashLong && power < kWholeStandsOver * backgroundTotal &&
+                                 highPower * std::max(backgroundTotal, kTiny) > power * std::max(backgroundHigh, kTiny));
+    sound.meanPowerDb = byHigh ? Db(highPower) + kHighShareDb : Db(power);
+    // Far under what it is heard over, what the high band tells is no longer a splash's own: a
+    // voice's hiss and its high formants are as loud there as a splash that much quieter would be.
+    if (high && sound.meanPowerDb < Db(backgroundTotal) - kMostUnderWholeDb)
+        return;
     sound.peakDb = Db(peakSample * peakSample);
+    sound.profileFromBand = byHigh ? kHighBand : 0;
     const double loudest = *std::max_element(bands.begin(), bands.end());
     for (int b = 0; b < HeardSound::kProfileBands; ++b)
         sound.profileDb[static_cast<std::size_t>(b)] = Db(bands[static_cast<std::size_t>(b)]) - Db(loudest);
     heard.push_back(sound);
-    quietUntil_ = onset + (splashLong ? kJudgeFrames + 10 : kPlopMaxFrames + 3);
     // Its loudest moment over all that was judged: a louder onset meanwhile is another sound.
-    quietPeakDb_ = peak;
+    double loudestDb = this->LevelDb(onset);
     for (int i = 0; i < kJudgeFrames; ++i)
-        quietPeakDb_ = std::max(quietPeakDb_, LevelDb(onset + i));
+        loudestDb = std::max(loudestDb, this->LevelDb(onset + i));
+    if (!high) {
+        quietUntil_ = onset + (splashLong ? kJudgeFrames + 10 : kPlopMaxFrames + 3);
+        quietPeakDb_ = loudestDb;
+        // (the high band's path has judged onsets up to kOpenFrames - 1 before this one)
+        if (splashLong) {
+            highQuietFrom_ = onset - kOpenFrames;
+            highQuietUntil_ = quietUntil_;
+        }
+    } else {
+        highQuietFrom_ = onset;
+        highQuietUntil_ = onset + kJudgeFrames + 10;
+        if (quietUntil_ < highQuietUntil_) {
+            quietUntil_ = highQuietUntil_;
+            quietPeakDb_ = loudestDb;
+        }
+    }
 }
 
 }  // namespace fishing

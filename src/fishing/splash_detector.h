@@ -8,13 +8,16 @@
 //   - music and voices: made of harmonics (their spectrum has deep gaps between peaks, a splash's
 //     has none), and when they hold a note it does not die away as a splash does;
 //   - thunder and a louder background that rises and stays: still loud when a splash is over.
+// A splash that music, a voice or drums hide below 2 kHz is heard on its power above, where they
+// have little (drums' hits taken out there), and its level is told by that band.
 // Every channel counts by its power: a sound in one channel of a surround stream, or in opposite
 // phase in the two of a stereo one, is heard as loud as it is (a mixdown that added samples would
 // lose the first among the others and cancel the second).
 // It knows nothing of devices or of bites: it reports each sound it recognised with its onset time
 // and loudness, and another player's splash looks just like ours, only quieter; Hearing judges.
 //
-// Each sound is judged 0.65 s after its onset, so the report comes that long after it began.
+// Each sound is judged 0.65 s after its onset, so the report comes that long after it began; one
+// heard only on its high band (under music, a voice or drums), 0.15 s later still.
 #pragma once
 
 #include <array>
@@ -37,6 +40,9 @@ struct HeardSound {
     // Its power in kProfileBands bands from 100 Hz to 8 kHz, in dB relative to its loudest band.
     static constexpr int kProfileBands = 12;
     std::array<double, kProfileBands> profileDb{};
+    // The first band of the profile that tells the sound itself: where it was heard on its high
+    // band only (music, a voice or drums below), the bands under that are mostly theirs.
+    int profileFromBand = 0;
 };
 
 // The power of all channels together counts, scaled so that one sound the same in both channels
@@ -77,14 +83,24 @@ class SplashDetector {
         double spectral = 0;  // all of it from 100 Hz up
         double flatness = 0;
         std::array<double, HeardSound::kProfileBands> bands{};
+        // Above 1.9 kHz, where music and voices have little and a splash much: its power, its
+        // local flatness, and its power with every burst shorter than a drum's taken out (the
+        // least of each short span of frames, then the most of those; set kOpenFrames later).
+        double high = 0;
+        double highFlatness = 0;
+        double highEroded = 0;
+        double highOpened = 0;
     };
+    enum class Path { Whole, High };
 
     void Configure(int rate, int channels);
     void AnalyseFrame(std::int64_t startMs);
     void Judge(std::vector<HeardSound>& heard);
+    void JudgeOn(Path path, std::vector<HeardSound>& heard);
     void FollowBackground();
     const Frame& At(std::int64_t index) const { return frames_[static_cast<std::size_t>(index % kHistory)]; }
     double LevelDb(std::int64_t index) const;
+    double LevelDb(Path path, std::int64_t index) const;
 
     static constexpr int kHistory = 256;  // frames kept (2.56 s)
 
@@ -110,6 +126,9 @@ class SplashDetector {
     // counts meanwhile.
     std::int64_t quietUntil_ = 0;
     double quietPeakDb_ = 0;
+    // The same for the high band's path, which judges each onset later than the whole band's.
+    std::int64_t highQuietFrom_ = 0;
+    std::int64_t highQuietUntil_ = 0;
     std::vector<double> scratch_;
     std::vector<double> longScratch_;
     std::vector<double> recentLevels_;  // the last 3 s of frame levels, circular

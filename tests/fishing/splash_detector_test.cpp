@@ -69,6 +69,30 @@ TEST_P(SplashDetectorTest, HearsSplashesAndNothingElse) {
     }
 }
 
+// Music as loud as the splash, and drums 15 dB over a quiet one, hide it below 2 kHz: it is heard
+// on its power above, which tells its level less closely (what played before is taken off it).
+TEST(SplashDetector, HearsASplashThatMusicOrDrumsHideBelow) {
+    struct Case {
+        const char* name;
+        Noise noise;
+        double splashDb;
+    };
+    for (const Case c : {Case{"music", Noise::Music, -34}, Case{"drums", Noise::Drums, -45}}) {
+        for (const auto& [rate, channels] : {std::pair{48000, 2}, std::pair{44100, 1}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz");
+            const std::vector<PlacedSound> placed = {{SoundKind::Splash, 5200, c.splashDb},
+                                                     {SoundKind::Splash, 13300, c.splashDb}};
+            const auto samples = pond::RenderSounds(rate, channels, 20000, placed, pond::kLappingDb, c.noise);
+            const auto splashes = Splashes(Hear(samples, rate, channels, 480));
+            ASSERT_EQ(splashes.size(), placed.size());
+            for (std::size_t i = 0; i < splashes.size(); ++i) {
+                EXPECT_NEAR(static_cast<double>(splashes[i].onsetMs), static_cast<double>(placed[i].atMs) + 100, 150);
+                EXPECT_NEAR(splashes[i].meanPowerDb, c.splashDb, 4.0);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sounds,
     SplashDetectorTest,
@@ -232,6 +256,48 @@ void ExpectBites(const std::vector<PlacedSound>& sounds,
     }
 }
 
+// Cast after cast beside a voice as loud as the splash, or drums 15 dB over it: the splash is heard
+// on its high band, its sound compared there only, and the voice's pauses (what plays on and on
+// falling) do not lower the level taken as ours until a quiet hiss of the voice passes for it.
+TEST(Hearing, TakesOurSplashCastAfterCastBesideAVoiceOrDrums) {
+    struct Case {
+        const char* name;
+        Noise noise;
+        double splashDb;
+    };
+    constexpr int kRate = 48000, kCasts = 12;
+    constexpr std::int64_t kCastEveryMs = 9000;
+    for (const Case c : {Case{"speech", Noise::Voice, -32}, Case{"drums", Noise::Drums, -45}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<PlacedSound> sounds;
+        std::vector<std::int64_t> castAt, splashAt;
+        for (int i = 0; i < kCasts; ++i) {
+            castAt.push_back(3000 + i * kCastEveryMs);
+            splashAt.push_back(castAt.back() + 2000 + (i * 1370) % 4000);
+            sounds.push_back({SoundKind::Splash, splashAt.back(), c.splashDb});
+        }
+        std::int64_t now = 0;
+        auto listener = std::make_unique<ScriptedListener>(
+            pond::RenderSounds(kRate, 1, castAt.back() + kCastEveryMs, sounds, pond::kLappingDb, c.noise), kRate);
+        listener->now = &now;
+        fishing::Hearing hearing(std::move(listener));
+        int taken = 0;
+        for (int i = 0; i < kCasts; ++i) {
+            now = castAt[static_cast<std::size_t>(i)];
+            hearing.Cast(now);
+            std::optional<std::int64_t> bite;
+            for (; now < castAt[static_cast<std::size_t>(i)] + kCastEveryMs - 100 && !bite; now += 50)
+                bite = hearing.Listen();
+            if (!bite)
+                continue;
+            // (heard from where it stands out of the voice: a little late, never before it began)
+            EXPECT_GE(*bite, splashAt[static_cast<std::size_t>(i)] - 150) << "cast " << i;
+            ++taken;
+        }
+        EXPECT_GE(taken, kCasts - 2);
+    }
+}
+
 TEST(Hearing, TakesOurSplashAfterOurPlop) {
     // Cast, plop at landing, bite: heard even though the watch began late (during the sweep).
     ExpectBites({{SoundKind::Plop, 1300, -21}, {SoundKind::Splash, 4000, -18}}, Noise::None, {{1000, 6000, 4000}});
@@ -302,6 +368,35 @@ TEST(Hearing, FollowsTheVolumeDownAndIsNotDeafenedByAnOutlier) {
                  {SoundKind::Splash, 33000, -18}},
                 Noise::None, {{1000, 1100, 4000}, {10000, 10100, 13000}, {20000, 20100, 24000}, {30000, 30100, 33000}},
                 -1, ducked);
+}
+
+// What plays on and on falling while our splash stays as loud (rain that stops, a voice that
+// pauses) is no turning down of the game: after a splash as loud as before is taken there, one 8 dB
+// quieter is another player's still, and ours after it is taken.
+TEST(Hearing, AFallOfWhatPlaysOnThatOurSplashContradictsIsNotFollowed) {
+    constexpr int kRate = 16000;
+    const pond::GameSound rain{.ambience = pond::Ambience::Rain};
+    auto samples = pond::RenderSounds(kRate, 1, 12000, {{SoundKind::Splash, 4000, -18}}, pond::kLappingDb,
+                                      Noise::None, 1, rain);
+    const auto after = pond::RenderSounds(
+        kRate, 1, 20000,
+        {{SoundKind::Splash, 4000, -18}, {SoundKind::Splash, 14000, -26}, {SoundKind::Splash, 16000, -18}},
+        pond::kLappingDb, Noise::None, 2);
+    samples.insert(samples.end(), after.begin(), after.end());
+    std::int64_t now = 0;
+    auto listener = std::make_unique<ScriptedListener>(std::move(samples), kRate);
+    listener->now = &now;
+    fishing::Hearing hearing(std::move(listener));
+    for (const auto& [castAt, biteAt] : {std::pair<std::int64_t, std::int64_t>{1000, 4000}, {13000, 16000}, {24000, 28000}}) {
+        SCOPED_TRACE("cast at " + std::to_string(castAt));
+        now = castAt;
+        hearing.Cast(now);
+        std::optional<std::int64_t> bite;
+        for (; now < castAt + 9000 && !bite; now += 50)
+            bite = hearing.Listen();
+        ASSERT_TRUE(bite.has_value());
+        EXPECT_NEAR(static_cast<double>(*bite), static_cast<double>(biteAt), 50);
+    }
 }
 
 // With nothing playing on to show that the game was turned down (a game without ambience, through
