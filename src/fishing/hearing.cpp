@@ -26,6 +26,9 @@ constexpr double kMostRiseDb = 6.0;
 // What plays on and on falling by more than this since ours was learnt lowers ours as much (the
 // game turned down, a call ducking it); its rising (rain, music) never raises it.
 constexpr double kBackgroundSlackDb = 2.0;
+// A fall counts once it has held for kSteadyBackgrounds looks this far apart: the game turned down
+// stays down, a voice's pause or a break in the music is soon over.
+constexpr std::int64_t kBackgroundEveryMs = 500;
 // Without a reference, a later splash this much louder than the one held is ours; closer than
 // this, the two cannot be told apart.
 constexpr double kClearlyLouderDb = 3.0;
@@ -134,9 +137,24 @@ bool Hearing::PlopTrusted() const {
     return castPlop_ && castPlops_ == 1 && castAt_ - strayPlopMs_ > kStrayPlopMemoryMs;
 }
 
+void Hearing::FollowBackground() {
+    const std::optional<double> background = detector_.BackgroundPowerDb();
+    if (!background || lastHeardMs_ - backgroundSeenMs_ < kBackgroundEveryMs)
+        return;
+    backgroundSeenMs_ = lastHeardMs_;
+    backgrounds_[static_cast<std::size_t>(backgroundsSeen_ % kSteadyBackgrounds)] = *background;
+    ++backgroundsSeen_;
+}
+
+std::optional<double> Hearing::SteadyBackgroundDb() const {
+    if (backgroundsSeen_ < kSteadyBackgrounds)
+        return detector_.BackgroundPowerDb();
+    return *std::max_element(backgrounds_.begin(), backgrounds_.end());
+}
+
 std::optional<double> Hearing::ExpectedDb(const HeardSound* splash) const {
     std::optional<double> expected = oursDb_;
-    const std::optional<double> background = detector_.BackgroundPowerDb();
+    const std::optional<double> background = SteadyBackgroundDb();
     if (expected && oursBackgroundDb_ && background && *oursBackgroundDb_ - *background > kBackgroundSlackDb)
         *expected -= *oursBackgroundDb_ - *background - kBackgroundSlackDb;
     // (not for a splash heard only on its high band, over music, a voice or drums: a plop-shaped
@@ -166,7 +184,9 @@ bool Hearing::ProfileDiffers(const HeardSound& splash) const {
     }
     if (compared < kLeastBandsToCompare)
         return false;
-    mean /= compared;
+    // (a sound heard on the whole is relative to its own loudest band, as the splashes taken are
+    // while none was heard on its high band alone)
+    mean = splash.profileFromBand > 0 || learnedOnHigh_ ? mean / compared : 0;
     double apart = 0;
     for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
         const auto band = static_cast<std::size_t>(b);
@@ -194,7 +214,8 @@ void Hearing::Learn(const HeardSound& splash) {
         oursDb_ = *expected + kLearnRate * std::min(splash.meanPowerDb - *expected, kMostRiseDb);
     }
     oursBackgroundDb_ = detector_.BackgroundPowerDb();
-    // (each band by its own splashes, relative to the learnt profile's level where both count)
+    // (each band by its own splashes; one heard on its high band alone, relative to the learnt
+    // profile's level on the bands both count)
     double offset = 0;
     int shared = 0;
     for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
@@ -204,7 +225,8 @@ void Hearing::Learn(const HeardSound& splash) {
             ++shared;
         }
     }
-    offset = shared > 0 ? offset / shared : 0;
+    offset = shared > 0 && splash.profileFromBand > 0 ? offset / shared : 0;
+    learnedOnHigh_ = learnedOnHigh_ || splash.profileFromBand > 0;
     for (int b = std::max(0, splash.profileFromBand); b < HeardSound::kProfileBands; ++b) {
         const auto band = static_cast<std::size_t>(b);
         ++learnedBands_[band];
@@ -268,6 +290,7 @@ std::optional<std::int64_t> Hearing::Listen() {
             firstHeardMs_ = block.firstMs;
     });
     TakeSoundChanges();
+    FollowBackground();
     for (const HeardSound& sound : fresh_) {
         const bool inLanding = castAt_ >= 0 && sound.onsetMs >= castAt_ && sound.onsetMs - castAt_ <= kPlopWithinMs;
         if (sound.kind == HeardSound::Kind::Plop) {

@@ -86,6 +86,9 @@ class Hearing {
     // The mean power expected of our splash now, if anything tells it; of `splash`, when one heard
     // is judged.
     std::optional<double> ExpectedDb(const HeardSound* splash = nullptr) const;
+    // What plays on and on, as it has held for the last two seconds (the loudest of its figures).
+    void FollowBackground();
+    std::optional<double> SteadyBackgroundDb() const;
     void Judge(const HeardSound& splash);
     void Take(const HeardSound& splash);
     void Learn(const HeardSound& splash);
@@ -109,8 +112,13 @@ class Hearing {
     // The level taken as ours, with what played on and on when it was learnt.
     std::optional<double> oursDb_;
     std::optional<double> oursBackgroundDb_;
+    static constexpr std::size_t kSteadyBackgrounds = 4;  // looks half a second apart
+    std::array<double, kSteadyBackgrounds> backgrounds_{};
+    std::size_t backgroundsSeen_ = 0;
+    std::int64_t backgroundSeenMs_ = -1000000;
     std::array<double, HeardSound::kProfileBands> learnedProfile_{};
     std::array<int, HeardSound::kProfileBands> learnedBands_{};  // splashes each band was learnt from
+    bool learnedOnHigh_ = false;  // from a splash heard on its high band alone
     std::vector<HeardSound> castSplashes_;  // for ConfirmSeen
     // The splash judged too quiet in each of the last casts that took none and heard no other (the
     // game turned down while nothing else tells it).

@@ -73,6 +73,9 @@ constexpr double kLongQuantile = 0.3;
 // is judged kOpenFrames - 1 frames later.
 constexpr int kHighBand = 8;
 constexpr int kOpenFrames = 16;
+// Below this rate the high band reaches too near the top of what the stream holds to tell a
+// splash's hiss from a voice's (a headset in hands-free mode at 16 kHz): the whole alone is heard.
+constexpr int kHighBandFromRate = 32000;
 constexpr double kFlatHighFromHz = 1900, kFlatHighToHz = 6000;  // its flatness judged there
 // A splash's mean power over its level frames is this much over that of its high band (opened).
 constexpr double kHighShareDb = 15.2;
@@ -81,6 +84,9 @@ constexpr double kHighShareDb = 15.2;
 constexpr double kHighUpperQuantile = 0.9;
 constexpr double kHighOverUpperDb = 2.0;
 constexpr double kMostUnderWholeDb = 8.5;
+// Its power from 3.9 kHz up is no more than this much under that from 1.9 to 3.9 kHz (about 4 dB
+// under for a splash, alone or over music, a voice or drums).
+constexpr double kMostHighFallDb = 8.0;
 // (a splash 6 dB over what played before is told by the whole)
 constexpr double kWholeStandsOver = 4.0;
 // Noise up there is flatter than the voiced sound a voice has there (a high formant over a pulse
@@ -334,7 +340,8 @@ double SplashDetector::LevelDb(Path path, std::int64_t index) const {
 
 void SplashDetector::Judge(std::vector<HeardSound>& heard) {
     JudgeOn(Path::Whole, heard);
-    JudgeOn(Path::High, heard);
+    if (rate_ >= kHighBandFromRate)
+        JudgeOn(Path::High, heard);
 }
 
 void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
@@ -498,12 +505,15 @@ void SplashDetector::JudgeOn(Path path, std::vector<HeardSound>& heard) {
     // there and farther in its high band: over music, a voice or drums (what it is heard over
     // adds to the whole, or takes off it where a loud beat made the middle of what played before
     // loud), but not over rain's hiss. Heard on the high band alone, by that band.
-    const bool byHigh = high || (splashLong && power < kWholeStandsOver * backgroundTotal &&
+    const bool byHigh = high || (splashLong && rate_ >= kHighBandFromRate && power < kWholeStandsOver * backgroundTotal &&
                                  highPower * std::max(backgroundTotal, kTiny) > power * std::max(backgroundHigh, kTiny));
     sound.meanPowerDb = byHigh ? Db(highPower) + kHighShareDb : Db(power);
     // Far under what it is heard over, what the high band tells is no longer a splash's own: a
     // voice's hiss and its high formants are as loud there as a splash that much quieter would be.
     if (high && sound.meanPowerDb < Db(backgroundTotal) - kMostUnderWholeDb)
+        return;
+    // A splash's hiss falls gently above 2 kHz; a voice's falls steeply past its high formant.
+    if (high && Db(bands[10] + bands[11]) < Db(bands[8] + bands[9]) - kMostHighFallDb)
         return;
     sound.peakDb = Db(peakSample * peakSample);
     sound.profileFromBand = byHigh ? kHighBand : 0;
