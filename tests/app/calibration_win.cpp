@@ -1,6 +1,7 @@
 #include "app/calibration_win.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -132,13 +133,33 @@ std::string PickIndicatorColour(Quorvel& app, Pond& pond, const Pixels& frame, P
     const HWND inkButton = app.ByPlace(57, 265);
     const HWND swatch = app.ByPlace(85, 265);
     const std::size_t from = app.LogLines().size();
-    app.Click(inkButton);
-    if (!WaitFor([&] {
-            return CountLines(app, L"Press the 'Enter' Key to Select the Color", from) > 0 &&
-                   !IsWindowEnabled(inkButton);
-        })) {
-        return "the ink button started no picker";
+    const auto pickerStarted = [&] {
+        return CountLines(app, L"Press the 'Enter' Key to Select the Color", from) > 0 && !IsWindowEnabled(inkButton);
+    };
+    // A player whose click did not start the picker clicks again; so does this, up to three times
+    // (a click has been lost once on a busy machine), and says what was in front and under the
+    // button when none started it.
+    bool started = false;
+    std::string seen;
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+        app.Click(inkButton);
+        started = WaitFor(pickerStarted, attempt < 3 ? 5s : 15s);
+        if (!started) {
+            const RECT r = WindowRectOf(inkButton);
+            const HWND under = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            POINT pointer{};
+            GetCursorPos(&pointer);
+            seen += " [click " + std::to_string(attempt) + ": in front \"" +
+                    Narrow(WindowText(GetForegroundWindow())) + "\", under the button " +
+                    (under == inkButton ? std::string("the button") : "\"" + Narrow(WindowText(under)) + "\"") +
+                    ", pointer at " + std::to_string(pointer.x) + "," + std::to_string(pointer.y) + ", button " +
+                    (IsWindowEnabled(inkButton) ? "enabled" : "disabled") + "]";
+        }
     }
+    if (!started)
+        return "the ink button started no picker" + seen;
+    if (!seen.empty())
+        std::printf("calibration: the ink button's click was given again:%s\n", seen.c_str());
     MovePointer(game.left + position.x, game.top + position.y);
     const RECT swatchRect = WindowRectOf(swatch);
     const auto swatchShows = [&](std::uint32_t colour) {
