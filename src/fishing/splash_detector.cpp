@@ -106,6 +106,26 @@ double BandEdgeHz(int band) {
     return kLowestHz * std::pow(80.0, static_cast<double>(band) / HeardSound::kProfileBands);
 }
 
+// The geometric mean, over the bins from `from` to before `to`, of each bin's power against the
+// mean of its kFlatHalfWidth neighbours either side: near 1 for noise, far below for tones.
+double LocalFlatness(const std::vector<double>& power, std::size_t from, std::size_t to) {
+    if (power.size() < 2 * kFlatHalfWidth + 2)
+        return 0;
+    from = std::max<std::size_t>(kFlatHalfWidth, from);
+    to = std::min(power.size() - kFlatHalfWidth - 1, to);
+    if (from >= to)
+        return 0;
+    double around = 0;
+    for (std::size_t k = from - kFlatHalfWidth; k <= from + kFlatHalfWidth; ++k)
+        around += power[k];
+    double logs = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        logs += std::log((power[k] + kTiny) / (around / (2 * kFlatHalfWidth + 1) + kTiny));
+        around += power[k + kFlatHalfWidth + 1] - power[k - kFlatHalfWidth];
+    }
+    return std::exp(logs / static_cast<double>(to - from));
+}
+
 }  // namespace
 
 void SplashDetector::Reset() {
@@ -259,37 +279,10 @@ void SplashDetector::AnalyseFrame(std::int64_t startMs) {
     }
     // Local flatness: each bin against the mean of its neighbours, as a geometric mean. It does not
     // depend on the spectrum's slope, only on how deep its gaps are.
-    const std::size_t flatFrom = std::max<std::size_t>(kFlatHalfWidth, binOf(kFlatLowHz));
-    const std::size_t flatTo = std::min(power_.size() - kFlatHalfWidth, binOf(kFlatHighHz));
-    double neighbours = 0;
-    for (std::size_t k = flatFrom - kFlatHalfWidth; k <= flatFrom + kFlatHalfWidth; ++k)
-        neighbours += power_[k];
-    double logs = 0;
-    int count = 0;
-    for (std::size_t k = flatFrom; k < flatTo; ++k) {
-        const double mean = neighbours / (2 * kFlatHalfWidth + 1);
-        logs += std::log((power_[k] + kTiny) / (mean + kTiny));
-        ++count;
-        neighbours += power_[k + kFlatHalfWidth + 1] - power_[k - kFlatHalfWidth];
-    }
-    f.flatness = count > 0 ? std::exp(logs / count) : 0;
+    f.flatness = LocalFlatness(power_, binOf(kFlatLowHz), binOf(kFlatHighHz));
     for (int band = kHighBand; band < HeardSound::kProfileBands; ++band)
         f.high += f.bands[static_cast<std::size_t>(band)];
-    {
-        const std::size_t from = std::max<std::size_t>(kFlatHalfWidth, binOf(kFlatHighFromHz));
-        const std::size_t to = std::min(power_.size() - kFlatHalfWidth - 1, binOf(kFlatHighToHz));
-        double around = 0;
-        for (std::size_t k = from - kFlatHalfWidth; k <= from + kFlatHalfWidth; ++k)
-            around += power_[k];
-        double highLogs = 0;
-        int highCount = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            highLogs += std::log((power_[k] + kTiny) / (around / (2 * kFlatHalfWidth + 1) + kTiny));
-            ++highCount;
-            around += power_[k + kFlatHalfWidth + 1] - power_[k - kFlatHalfWidth];
-        }
-        f.highFlatness = highCount > 0 ? std::exp(highLogs / highCount) : 0;
-    }
+    f.highFlatness = LocalFlatness(power_, binOf(kFlatHighFromHz), binOf(kFlatHighToHz));
     // The least of the last kOpenFrames frames here, and the most of those leasts over the frames
     // from kOpenFrames - 1 back: a burst shorter than that span is gone from it, a longer sound
     // keeps its shape.
